@@ -1,0 +1,92 @@
+// Graphics: the immediate-mode drawing interface the programs call.
+//
+// It holds the drawing state (colour, alpha, blend, scale, clear colour),
+// forwards draws to a Renderer and paces Flip. The initial state is colour
+// white, alpha 1.0, masked blending, clear colour black, scale 1.
+#pragma once
+
+#include "clock.h"
+#include "draw_state.h"
+#include "image.h"
+#include "renderer.h"
+
+namespace platform {
+
+// Paces Flip(-1): with the display's vertical blank when calibration found
+// the display running at the requested rate, otherwise by sleeping to a
+// software target that advances 1000 / hz ms per frame, the remainder
+// (1000 mod hz) accumulated so that at 60 Hz the spacings run 16, 17, 17.
+class FlipPacer {
+ public:
+  FlipPacer(Clock& clock, int hertz);
+
+  // Presents with vertical-blank sync for up to a second, timing each
+  // present; three presents in a row of 1000 / hz ms (+- 1 ms) mean the
+  // display runs at the rate and later paced flips use the vertical blank.
+  // Returns whether they will.
+  template <class PresentWithVsync>
+  bool Calibrate(PresentWithVsync present);
+
+  bool UsesVsync() const { return usesVsync_; }
+  // Sleeps until the next frame's target time; when already late, restarts
+  // the target from now instead of catching up.
+  void WaitForNextFrame();
+
+ private:
+  Clock& clock_;
+  int hertz_;
+  int32_t period_;
+  int32_t remainderStep_;
+  int32_t remainder_ = 0;
+  Millis target_;
+  bool usesVsync_ = false;
+};
+
+class Graphics {
+ public:
+  // `hertz` is the rate Flip(-1) paces to.
+  Graphics(Renderer& renderer, Clock& clock, int hertz = 60);
+
+  void SetClsColor(int r, int g, int b);
+  void Cls();
+  void SetColor(int r, int g, int b);
+  void SetAlpha(float alpha);
+  void SetBlend(int blend);
+  void SetScale(float scaleX, float scaleY);
+
+  void DrawImage(const Image& image, float x, float y, int frame = 0);
+  void DrawOval(float x, float y, float width, float height);
+
+  // sync 0: present at once; 1: wait for the vertical blank; -1: paced.
+  void Flip(int sync);
+
+  // Runs FlipPacer::Calibrate with this graphics' presents.
+  bool CalibratePacing();
+
+  const DrawState& State() const { return state_; }
+  Renderer& Target() { return renderer_; }
+  int Width() const { return renderer_.Width(); }
+  int Height() const { return renderer_.Height(); }
+
+ private:
+  Renderer& renderer_;
+  FlipPacer pacer_;
+  DrawState state_;
+};
+
+template <class PresentWithVsync>
+bool FlipPacer::Calibrate(PresentWithVsync present) {
+  const Millis start = clock_.Millisecs();
+  int onRate = 0;
+  while (!usesVsync_ && MillisSince(clock_.Millisecs(), start) < 1000) {
+    const Millis before = clock_.Millisecs();
+    present();
+    const int32_t took = MillisSince(clock_.Millisecs(), before);
+    onRate = (took >= period_ - 1 && took <= period_ + 1) ? onRate + 1 : 0;
+    usesVsync_ = onRate == 3;
+  }
+  target_ = clock_.Millisecs();
+  return usesVsync_;
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// The two ways drawing reaches the screen, behind one interface.
+//
+// SoftwareRenderer composites every draw on the CPU into frame buffers of
+// its own and hands the finished frame to the screen as one texture; it is
+// the renderer the programs use, fast without a GPU and the same to the
+// pixel on every machine. GlQuadRenderer draws each image as two textured
+// triangles through OpenGL, batched; it is the reference the software path
+// is tested and measured against.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "draw_state.h"
+#include "image.h"
+
+namespace platform {
+
+// Where finished frames go: a window, or nothing at all in tests.
+class Screen {
+ public:
+  virtual ~Screen() = default;
+  // Puts a width x height ARGB picture on the screen; with `vsync`, waits for
+  // the vertical blank if the display can.
+  virtual void Show(const uint32_t* argb, int width, int height, bool vsync) = 0;
+};
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+  virtual int Width() const = 0;
+  virtual int Height() const = 0;
+  // Fills the whole back buffer.
+  virtual void Cls(Rgb colour) = 0;
+  virtual void DrawImage(const Image& image, int frame, float x, float y,
+                         const DrawState& state) = 0;
+  virtual void DrawOval(float x, float y, float width, float height, const DrawState& state) = 0;
+  // Shows the back buffer. Afterwards the back buffer holds the picture that
+  // was on screen before (the two buffers exchange roles).
+  virtual void Present(bool vsync) = 0;
+  // The back buffer as 0xFFRRGGBB pixels, row by row from the top.
+  virtual std::vector<uint32_t> ReadBack() = 0;
+};
+
+}  // namespace platform

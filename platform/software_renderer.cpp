@@ -1,0 +1,331 @@
+#include "software_renderer.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr int64_t kSubpixel = 256;  // vertex positions snap to 1/256 pixel
+constexpr int64_t kHalfPixel = kSubpixel / 2;
+// Draws covering more pixels than this are sampled directly, not cached.
+constexpr int kMaxStampPixels = 64 * 64;
+constexpr std::size_t kMaxStamps = 1024;
+// Positions beyond this many pixels are off any screen; skipping them keeps
+// the fixed-point arithmetic far from overflow.
+constexpr float kFarAway = 1 << 22;
+
+int64_t Snap(float v) { return std::llround(static_cast<double>(v) * kSubpixel); }
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// First and one-past-last pixel whose centre lies in [lo, hi) (1/256 units).
+void CoveredPixels(double lo, double hi, int64_t& begin, int64_t& end) {
+  begin = static_cast<int64_t>(std::ceil((lo - kHalfPixel) / kSubpixel));
+  end = static_cast<int64_t>(std::ceil((hi - kHalfPixel) / kSubpixel));
+}
+
+// 8-bit product with the rounding of the GL rasteriser: about a * b / 255.
+inline unsigned Mul8(unsigned a, unsigned b) {
+  const unsigned x = a * b + 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+// 8-bit linear interpolation with an 8-bit weight.
+inline unsigned Lerp8(unsigned a, unsigned b, unsigned weight) {
+  return (a * 256 + (static_cast<int>(b) - static_cast<int>(a)) * static_cast<int>(weight) + 128) >> 8;
+}
+
+inline unsigned Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+
+uint32_t LerpPixel(uint32_t a, uint32_t b, unsigned weight) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    out |= Lerp8(Channel(a, shift), Channel(b, shift), weight) << shift;
+  }
+  return out;
+}
+
+// Where along one axis of the texture a pixel centre falls.
+struct TexelSpan {
+  int i0, i1;       // texels to blend, clamped to the edge
+  unsigned weight;  // of i1, in 1/256
+};
+
+TexelSpan SampleAxis(double centre, double q0, double q1, int size, bool filtered) {
+  const double u = (centre - q0) / (q1 - q0);
+  if (!filtered) {
+    const int i = std::clamp(static_cast<int>(std::floor(u * size)), 0, size - 1);
+    return TexelSpan{i, i, 0};
+  }
+  const auto fixed = static_cast<int64_t>(std::floor((u * size - 0.5) * 256.0 + 0.5));
+  const int64_t i0 = FloorDiv(fixed, 256);
+  const auto weight = static_cast<unsigned>(fixed - i0 * 256);
+  return TexelSpan{static_cast<int>(std::clamp<int64_t>(i0, 0, size - 1)),
+                   static_cast<int>(std::clamp<int64_t>(i0 + 1, 0, size - 1)), weight};
+}
+
+uint32_t Sample(const Pixmap& pixmap, const TexelSpan& u, const TexelSpan& v) {
+  const uint32_t top = LerpPixel(pixmap.ReadPixel(u.i0, v.i0), pixmap.ReadPixel(u.i1, v.i0), u.weight);
+  const uint32_t bottom =
+      LerpPixel(pixmap.ReadPixel(u.i0, v.i1), pixmap.ReadPixel(u.i1, v.i1), u.weight);
+  return LerpPixel(top, bottom, v.weight);
+}
+
+// One sampled texel, tinted and blended onto one destination pixel.
+inline void BlendPixel(uint32_t& dst, uint32_t texel, const DrawState& state) {
+  const unsigned alpha = Mul8(Channel(texel, 24), state.alpha);
+  const unsigned r = Mul8(Channel(texel, 16), state.colour.r);
+  const unsigned g = Mul8(Channel(texel, 8), state.colour.g);
+  const unsigned b = Mul8(Channel(texel, 0), state.colour.b);
+  if (state.blend == kLightBlend) {
+    const unsigned outR = std::min(255u, Channel(dst, 16) + Mul8(r, alpha));
+    const unsigned outG = std::min(255u, Channel(dst, 8) + Mul8(g, alpha));
+    const unsigned outB = std::min(255u, Channel(dst, 0) + Mul8(b, alpha));
+    dst = 0xFF000000u | (outR << 16) | (outG << 8) | outB;
+  } else if (alpha >= 128) {
+    dst = 0xFF000000u | (r << 16) | (g << 8) | b;
+  }
+}
+
+// Mul8 on eight 16-bit lanes.
+inline __m128i Mul8x8(__m128i a, __m128i b) {
+  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two texels tinted, times their alpha, added with saturation to two pixels.
+// `tint` holds (b, g, r, alpha) per pixel in 16-bit lanes.
+inline __m128i LightTwo(__m128i dst, __m128i texels, __m128i tint) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i tinted = Mul8x8(_mm_unpacklo_epi8(texels, zero), tint);
+  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(tinted, 0xFF), 0xFF);
+  const __m128i added = Mul8x8(tinted, alpha);
+  // The destination's alpha byte is 255 and saturates there.
+  return _mm_adds_epu8(dst, _mm_packus_epi16(added, zero));
+}
+
+void LightRow(uint32_t* dst, const uint32_t* texels, int count, __m128i tint) {
+  int i = 0;
+  for (; i + 2 <= count; i += 2) {
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
+    const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), LightTwo(d, t, tint));
+  }
+  if (i < count) {
+    const __m128i d = _mm_cvtsi32_si128(static_cast<int>(dst[i]));
+    const __m128i t = _mm_cvtsi32_si128(static_cast<int>(texels[i]));
+    dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(LightTwo(d, t, tint)));
+  }
+}
+
+}  // namespace
+
+// Where one image draw lands: its snapped corners and the pixels it covers.
+struct SoftwareRenderer::Placement {
+  int64_t x0, y0, x1, y1;  // 1/256 pixel; x1 < x0 when mirrored
+  int64_t left, top, right, bottom;  // covered pixels, right and bottom excluded
+};
+
+struct SoftwareRenderer::Stamp {
+  int width, height;
+  std::vector<uint32_t> texels;  // sampled, before tint and blending
+};
+
+std::size_t SoftwareRenderer::StampKeyHash::operator()(const StampKey& key) const {
+  std::size_t hash = key.imageId * 0x9E3779B97F4A7C15ull ^ key.version;
+  for (int64_t part : {key.spanX0, key.spanX1, key.spanY0, key.spanY1}) {
+    hash = (hash ^ static_cast<std::size_t>(part)) * 0x100000001B3ull;
+  }
+  return hash;
+}
+
+SoftwareRenderer::SoftwareRenderer(int width, int height, Screen* screen)
+    : screen_(screen), buffers_{FrameBuffer(width, height), FrameBuffer(width, height)} {
+  buffers_[0].Fill(0xFF000000u);
+  buffers_[1].Fill(0xFF000000u);
+}
+
+SoftwareRenderer::~SoftwareRenderer() = default;
+
+void SoftwareRenderer::Cls(Rgb colour) { buffers_[back_].Fill(colour.Argb()); }
+
+void SoftwareRenderer::DrawImage(const Image& image, int frame, float x, float y,
+                                 const DrawState& state) {
+  const Quad quad = ImageQuad(image, x, y, state.scaleX, state.scaleY);
+  if (!(std::fabs(quad.x0) < kFarAway && std::fabs(quad.x1) < kFarAway &&
+        std::fabs(quad.y0) < kFarAway && std::fabs(quad.y1) < kFarAway)) {
+    return;
+  }
+  Placement placement{Snap(quad.x0), Snap(quad.y0), Snap(quad.x1), Snap(quad.y1), 0, 0, 0, 0};
+  CoveredPixels(std::min(placement.x0, placement.x1), std::max(placement.x0, placement.x1),
+                placement.left, placement.right);
+  CoveredPixels(std::min(placement.y0, placement.y1), std::max(placement.y0, placement.y1),
+                placement.top, placement.bottom);
+  const int64_t covered = (placement.right - placement.left) * (placement.bottom - placement.top);
+  if (covered <= 0) return;
+  if (placement.right <= 0 || placement.bottom <= 0 || placement.left >= Width() ||
+      placement.top >= Height()) {
+    return;
+  }
+  if (covered > kMaxStampPixels) {
+    DrawImagePlain(image, frame, x, y, state);
+    return;
+  }
+  Composite(StampFor(image, frame, placement), placement, state);
+}
+
+const SoftwareRenderer::Stamp& SoftwareRenderer::StampFor(const Image& image, int frame,
+                                                          const Placement& placement) {
+  const int64_t baseX = placement.left * kSubpixel;
+  const int64_t baseY = placement.top * kSubpixel;
+  const StampKey key{image.Id(),          image.Version(frame), placement.x0 - baseX,
+                     placement.x1 - baseX, placement.y0 - baseY, placement.y1 - baseY};
+  if (lastStamp_ != nullptr && key == lastKey_) return *lastStamp_;
+
+  auto found = stamps_.find(key);
+  if (found == stamps_.end()) {
+    if (stamps_.size() >= kMaxStamps) stamps_.clear();
+    auto stamp = std::make_unique<Stamp>();
+    stamp->width = static_cast<int>(placement.right - placement.left);
+    stamp->height = static_cast<int>(placement.bottom - placement.top);
+    stamp->texels.resize(static_cast<std::size_t>(stamp->width) * stamp->height);
+    const Pixmap& pixmap = image.Frame(frame);
+    for (int row = 0; row < stamp->height; ++row) {
+      const TexelSpan v = SampleAxis(static_cast<double>(row * kSubpixel + kHalfPixel),
+                                     static_cast<double>(key.spanY0),
+                                     static_cast<double>(key.spanY1), image.Height(),
+                                     image.Filtered());
+      for (int column = 0; column < stamp->width; ++column) {
+        const TexelSpan u = SampleAxis(static_cast<double>(column * kSubpixel + kHalfPixel),
+                                       static_cast<double>(key.spanX0),
+                                       static_cast<double>(key.spanX1), image.Width(),
+                                       image.Filtered());
+        stamp->texels[static_cast<std::size_t>(row) * stamp->width + column] =
+            Sample(pixmap, u, v);
+      }
+    }
+    found = stamps_.emplace(key, std::move(stamp)).first;
+  }
+  lastKey_ = key;
+  lastStamp_ = found->second.get();
+  return *lastStamp_;
+}
+
+void SoftwareRenderer::Composite(const Stamp& stamp, const Placement& placement,
+                                 const DrawState& state) {
+  FrameBuffer& target = buffers_[back_];
+  const int left = static_cast<int>(std::max<int64_t>(placement.left, 0));
+  const int top = static_cast<int>(std::max<int64_t>(placement.top, 0));
+  const int right = static_cast<int>(std::min<int64_t>(placement.right, target.Width()));
+  const int bottom = static_cast<int>(std::min<int64_t>(placement.bottom, target.Height()));
+  const int skipX = left - static_cast<int>(placement.left);
+  const int skipY = top - static_cast<int>(placement.top);
+  const __m128i tint = _mm_setr_epi16(state.colour.b, state.colour.g, state.colour.r, state.alpha,
+                                      state.colour.b, state.colour.g, state.colour.r, state.alpha);
+  for (int y = top; y < bottom; ++y) {
+    uint32_t* dst = target.Row(y) + left;
+    const uint32_t* texels =
+        stamp.texels.data() + static_cast<std::size_t>(y - top + skipY) * stamp.width + skipX;
+    if (state.blend == kLightBlend) {
+      LightRow(dst, texels, right - left, tint);
+    } else {
+      for (int i = 0; i < right - left; ++i) BlendPixel(dst[i], texels[i], state);
+    }
+  }
+}
+
+void SoftwareRenderer::DrawImagePlain(const Image& image, int frame, float x, float y,
+                                      const DrawState& state) {
+  const Quad quad = ImageQuad(image, x, y, state.scaleX, state.scaleY);
+  if (!(std::fabs(quad.x0) < kFarAway && std::fabs(quad.x1) < kFarAway &&
+        std::fabs(quad.y0) < kFarAway && std::fabs(quad.y1) < kFarAway)) {
+    return;
+  }
+  FrameBuffer& target = buffers_[back_];
+  const auto x0 = static_cast<double>(Snap(quad.x0));
+  const auto x1 = static_cast<double>(Snap(quad.x1));
+  const auto y0 = static_cast<double>(Snap(quad.y0));
+  const auto y1 = static_cast<double>(Snap(quad.y1));
+  int64_t left, right, top, bottom;
+  CoveredPixels(std::min(x0, x1), std::max(x0, x1), left, right);
+  CoveredPixels(std::min(y0, y1), std::max(y0, y1), top, bottom);
+  left = std::max<int64_t>(left, 0);
+  top = std::max<int64_t>(top, 0);
+  right = std::min<int64_t>(right, target.Width());
+  bottom = std::min<int64_t>(bottom, target.Height());
+  const Pixmap& pixmap = image.Frame(frame);
+  for (int64_t py = top; py < bottom; ++py) {
+    const TexelSpan v = SampleAxis(static_cast<double>(py * kSubpixel + kHalfPixel), y0, y1,
+                                   image.Height(), image.Filtered());
+    uint32_t* row = target.Row(static_cast<int>(py));
+    for (int64_t px = left; px < right; ++px) {
+      const TexelSpan u = SampleAxis(static_cast<double>(px * kSubpixel + kHalfPixel), x0, x1,
+                                     image.Width(), image.Filtered());
+      BlendPixel(row[px], Sample(pixmap, u, v), state);
+    }
+  }
+}
+
+void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
+                                const DrawState& state) {
+  const std::vector<Point> corners = OvalCorners(x, y, width, height, state.scaleX, state.scaleY);
+  std::vector<std::pair<int64_t, int64_t>> snapped;
+  snapped.reserve(corners.size());
+  for (const Point& corner : corners) {
+    if (!(std::fabs(corner.x) < kFarAway && std::fabs(corner.y) < kFarAway)) return;
+    snapped.emplace_back(Snap(corner.x), Snap(corner.y));
+  }
+  int64_t minY = snapped[0].second, maxY = snapped[0].second;
+  for (const auto& corner : snapped) {
+    minY = std::min(minY, corner.second);
+    maxY = std::max(maxY, corner.second);
+  }
+  FrameBuffer& target = buffers_[back_];
+  int64_t top, bottom;
+  CoveredPixels(static_cast<double>(minY), static_cast<double>(maxY), top, bottom);
+  top = std::max<int64_t>(top, 0);
+  bottom = std::min<int64_t>(bottom, target.Height());
+  // A solid draw is an image draw of one white texel.
+  const uint32_t white = 0xFFFFFFFFu;
+  for (int64_t py = top; py < bottom; ++py) {
+    // The polygon is convex: each row centre crosses its outline twice.
+    const int64_t centre = py * kSubpixel + kHalfPixel;
+    double from = INFINITY, to = -INFINITY;
+    for (std::size_t i = 0; i < snapped.size(); ++i) {
+      const auto [ax, ay] = snapped[i];
+      const auto [bx, by] = snapped[(i + 1) % snapped.size()];
+      if (ay == by || centre < std::min(ay, by) || centre >= std::max(ay, by)) continue;
+      const double crossing =
+          static_cast<double>(ax) + static_cast<double>(centre - ay) * static_cast<double>(bx - ax) /
+                                        static_cast<double>(by - ay);
+      from = std::min(from, crossing);
+      to = std::max(to, crossing);
+    }
+    if (!(from < to)) continue;
+    int64_t left, right;
+    CoveredPixels(from, to, left, right);
+    left = std::max<int64_t>(left, 0);
+    right = std::min<int64_t>(right, target.Width());
+    uint32_t* row = target.Row(static_cast<int>(py));
+    for (int64_t px = left; px < right; ++px) BlendPixel(row[px], white, state);
+  }
+}
+
+void SoftwareRenderer::Present(bool vsync) {
+  FrameBuffer& finished = buffers_[back_];
+  if (screen_ != nullptr) screen_->Show(finished.Data(), finished.Width(), finished.Height(), vsync);
+  back_ = 1 - back_;
+}
+
+std::vector<uint32_t> SoftwareRenderer::ReadBack() {
+  const FrameBuffer& back = buffers_[back_];
+  std::vector<uint32_t> pixels(back.Data(), back.Data() + static_cast<std::size_t>(back.Width()) * back.Height());
+  for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
+  return pixels;
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+// SoftwareRenderer: CPU compositing into two frame buffers that exchange
+// roles at every present.
+//
+// Image draws are sampled the way the GL reference path's rasteriser does
+// (vertex positions snapped to 1/256 pixel, pixel centres inside the quad,
+// texel coordinates rounded to 1/256, 8-bit bilinear lerps, 8-bit products),
+// so both paths give the same pixels within 1 per channel. The sampled
+// picture of a draw depends only on the image and on the draw's size and
+// sub-pixel offset, so it is cached as a stamp: a frame of thousands of small
+// marks of a few sizes samples each size once and then only tints and adds
+// (SSE2 saturating adds). Draws too large for a stamp take the plain path,
+// which samples pixel by pixel with the same arithmetic.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "renderer.h"
+
+namespace platform {
+
+class FrameBuffer {
+ public:
+  FrameBuffer(int width, int height)
+      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height) {}
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  const uint32_t* Data() const { return pixels_.data(); }
+  uint32_t Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
+  void Fill(uint32_t argb) { std::fill(pixels_.begin(), pixels_.end(), argb); }
+
+ private:
+  int width_;
+  int height_;
+  std::vector<uint32_t> pixels_;
+};
+
+class SoftwareRenderer : public Renderer {
+ public:
+  // `screen` may be null: frames are then composited but shown nowhere.
+  SoftwareRenderer(int width, int height, Screen* screen = nullptr);
+  ~SoftwareRenderer() override;
+
+  int Width() const override { return buffers_[back_].Width(); }
+  int Height() const override { return buffers_[back_].Height(); }
+  void Cls(Rgb colour) override;
+  void DrawImage(const Image& image, int frame, float x, float y,
+                 const DrawState& state) override;
+  void DrawOval(float x, float y, float width, float height, const DrawState& state) override;
+  void Present(bool vsync) override;
+  std::vector<uint32_t> ReadBack() override;
+
+  // The same draw without the stamp cache: samples every pixel afresh.
+  void DrawImagePlain(const Image& image, int frame, float x, float y, const DrawState& state);
+
+  const FrameBuffer& Back() const { return buffers_[back_]; }
+  const FrameBuffer& Front() const { return buffers_[1 - back_]; }
+
+ private:
+  struct Placement;
+  struct Stamp;
+  struct StampKey {
+    uint64_t imageId, version;
+    int64_t spanX0, spanX1, spanY0, spanY1;
+    bool operator==(const StampKey&) const = default;
+  };
+  struct StampKeyHash {
+    std::size_t operator()(const StampKey& key) const;
+  };
+
+  const Stamp& StampFor(const Image& image, int frame, const Placement& placement);
+  void Composite(const Stamp& stamp, const Placement& placement, const DrawState& state);
+
+  Screen* screen_;
+  FrameBuffer buffers_[2];
+  int back_ = 0;
+  std::unordered_map<StampKey, std::unique_ptr<Stamp>, StampKeyHash> stamps_;
+  // Draws come in runs of one size (marks of one age), so remember the last.
+  const Stamp* lastStamp_ = nullptr;
+  StampKey lastKey_{};
+};
+
+}  // namespace platform
