@@ -31,7 +31,8 @@ class Random {
 
  private:
   uint64_t state_ = 0;
-  static constexpr uint64_t kIncrement = 1442695040888963407ull;  // any odd
+  // The reference generator's stream 54: (54 << 1) | 1.
+  static constexpr uint64_t kIncrement = 109;
 };
 
 }  // namespace platform

@@ -58,6 +58,8 @@ struct TexelSpan {
 TexelSpan SampleAxis(double centre, double q0, double q1, int size, bool filtered) {
   const double u = (centre - q0) / (q1 - q0);
   if (!filtered) {
+    // Nearest texel. A pixel centre exactly on a texel boundary may go either
+    // way on a GPU; here it takes the texel to the right (or below).
     const int i = std::clamp(static_cast<int>(std::floor(u * size)), 0, size - 1);
     return TexelSpan{i, i, 0};
   }

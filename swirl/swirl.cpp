@@ -68,29 +68,43 @@ float Swirl::CosAt(int32_t angle) const {
 }
 
 bool Swirl::Frame() {
-  graphics.SetClsColor(curR / 3, curG / 3, curB / 3);
-  graphics.Cls();
+  ClearToTint();
   frameTimer.Wait();
-
-  // Wrapped time differences: the clock may pass 2^31 or 2^32 mid-run.
-  if (TimeReached(clock.Millisecs(), lastMove, 100)) {
-    lastMove = clock.Millisecs();
-    emitX = std::clamp(emitX + random.Int(-20, 20), 200, 300);
-    emitY = std::clamp(emitY + random.Int(-10, 10), 250, 350);
-    tp::Create(*this, static_cast<float>(emitX), static_cast<float>(emitY));
-  }
-  if (TimeReached(clock.Millisecs(), lastShuffle, 2500)) {
-    tiltSpeed = random.Single(-3.0f, 3.0f);
-    angStep = random.Single(0.5f, 3.0f);
-    lastShuffle = clock.Millisecs();
-  }
-
+  MoveEmitterAndSpawn();
+  ShuffleMotion();
   tp::DA(*this);
   TT::DA(*this);
   graphics.Flip(0);
-
-  tilt = static_cast<int32_t>(std::fmod(static_cast<float>(tilt) + tiltSpeed, 360.0));
+  AdvanceTilt();
   return keyboard.KeyHit(platform::kKeyEscape) == 0;
+}
+
+void Swirl::ClearToTint() {
+  graphics.SetClsColor(curR / 3, curG / 3, curB / 3);
+  graphics.Cls();
+}
+
+// Time stamps are compared by their wrapped difference: the clock may pass
+// 2^31 or 2^32 during a run, where stamp + delay would overflow.
+void Swirl::MoveEmitterAndSpawn() {
+  if (!TimeReached(clock.Millisecs(), lastMove, 100)) return;
+  lastMove = clock.Millisecs();
+  emitX = std::clamp(emitX + random.Int(-20, 20), 200, 300);
+  emitY = std::clamp(emitY + random.Int(-10, 10), 250, 350);
+  // One particle at most, however late the frame.
+  tp::Create(*this, static_cast<float>(emitX), static_cast<float>(emitY));
+}
+
+void Swirl::ShuffleMotion() {
+  if (!TimeReached(clock.Millisecs(), lastShuffle, 2500)) return;
+  tiltSpeed = random.Single(-3.0f, 3.0f);
+  angStep = random.Single(0.5f, 3.0f);
+  lastShuffle = clock.Millisecs();
+}
+
+void Swirl::AdvanceTilt() {
+  // fmod keeps the dividend's sign: the tilt may run negative.
+  tilt = static_cast<int32_t>(std::fmod(static_cast<float>(tilt) + tiltSpeed, 360.0));
 }
 
 void tp::Create(Swirl& s, float x, float y) {

@@ -66,6 +66,12 @@ struct Swirl {
   // since the previous frame: the frame is still drawn and shown first.
   bool Frame();
 
+  // The steps of a frame, in the order Frame takes them.
+  void ClearToTint();          // the background: a third of the ramp colour
+  void MoveEmitterAndSpawn();  // every 100 ms
+  void ShuffleMotion();        // new tiltSpeed and angStep every 2500 ms
+  void AdvanceTilt();
+
   void InitBallData();
   float SinAt(int32_t angle) const;
   float CosAt(int32_t angle) const;

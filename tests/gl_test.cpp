@@ -1,0 +1,246 @@
+// Drawing through real OpenGL (Mesa's llvmpipe on SDL's offscreen driver):
+// the software compositor against the GL quad reference path, and what the
+// window really shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <SDL2/SDL.h>
+
+#include "gl_quad_renderer.h"
+#include "graphics.h"
+#include "software_renderer.h"
+#include "window.h"
+
+using namespace platform;
+
+namespace {
+
+class OffscreenGl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    window_ = Window::Open(GraphicsMode{800, 600, 0, 60, 0}, WindowOptions{true}, error);
+    ASSERT_NE(window_, nullptr) << error;
+    // SDL falls back quietly when a driver is missing; make sure these
+    // pixels come from the offscreen GL driver.
+    ASSERT_EQ(window_->VideoDriver(), "offscreen");
+  }
+  std::unique_ptr<Window> window_;
+};
+
+Image Ball() {
+  Image ball(8, 8);
+  const uint8_t rows[8] = {0x3C, 0x7E, 0x7E, 0xFF, 0xFF, 0x7E, 0x7E, 0x3C};
+  Pixmap& pixels = ball.Lock(0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) pixels.WritePixel(x, y, (rows[y] >> x) & 1 ? 0xFFFFFFFFu : 0xFF000000u);
+  ball.Unlock(0);
+  ball.SetHandle(4, 4);
+  return ball;
+}
+
+struct ChannelDiff {
+  int worst = 0;
+  int differing = 0;
+  int x = -1, y = -1;
+};
+
+ChannelDiff Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width) {
+  ChannelDiff diff;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    int worst = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      worst = std::max(worst, std::abs(int((a[i] >> shift) & 255) - int((b[i] >> shift) & 255)));
+    }
+    if (worst > 0) ++diff.differing;
+    if (worst > diff.worst) {
+      diff.worst = worst;
+      diff.x = int(i % width);
+      diff.y = int(i / width);
+    }
+  }
+  return diff;
+}
+
+// Draws the same marks through both renderers: every size a mark takes in
+// its life, many tints, spread over the screen and overlapping.
+template <class Draw>
+void DrawMarks(Draw&& draw) {
+  float al = 1.0f;
+  for (int i = 0; i < 3000; ++i) {
+    const int x = (i * 37) % 820 - 10;
+    const int y = (i * 53) % 620 - 10;
+    draw(x, y, al, (i * 7) % 300 - 20, (i * 13) % 260, (i * 29) % 256);
+    al -= 0.05f;
+    if (!(al > 0)) al = 1.0f;
+  }
+}
+
+}  // namespace
+
+TEST_F(OffscreenGl, MarksMatchTheQuadPathWithinOnePerChannel) {
+  Image ball = Ball();
+  GlQuadRenderer gl(*window_);
+  SoftwareRenderer cpu(800, 600);
+  for (Renderer* renderer : {static_cast<Renderer*>(&gl), static_cast<Renderer*>(&cpu)}) {
+    DrawState state;
+    state.blend = kLightBlend;
+    renderer->Cls(Rgb{10, 20, 30});
+    DrawMarks([&](int x, int y, float al, int r, int g, int b) {
+      state.colour = Rgb{ClampComponent(r), ClampComponent(g), ClampComponent(b)};
+      state.scaleX = state.scaleY = al;
+      renderer->DrawImage(ball, 0, float(x), float(y), state);
+    });
+  }
+  const ChannelDiff diff = Compare(gl.ReadBack(), cpu.ReadBack(), 800);
+  EXPECT_LE(diff.worst, 1) << "at " << diff.x << "," << diff.y << "; " << diff.differing
+                           << " pixels differ";
+}
+
+// Draws that are not marks: other images, sizes, sub-pixel positions,
+// mirrored, masked, faint; each compared alone against the reference.
+TEST_F(OffscreenGl, GeneralDrawsMatchTheQuadPath) {
+  Image gradient(5, 3);
+  Pixmap& pixels = gradient.Lock(0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x)
+      pixels.WritePixel(x, y, (uint32_t(60 * x + 10 * y) << 24) | (uint32_t(50 * x) << 16) |
+                                  (uint32_t(120 * y) << 8) | uint32_t(255 - 40 * x));
+  gradient.Unlock(0);
+  gradient.SetHandle(2.5f, 1.5f);
+  Image nearest(4, 4, 1, 0);
+  Pixmap& blocks = nearest.Lock(0);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) blocks.WritePixel(x, y, (x + y) % 2 ? 0xFFFF8000u : 0xFF0040FFu);
+  nearest.Unlock(0);
+  const Image ball = Ball();
+
+  struct Case {
+    const char* name;
+    const Image* image;
+    float x, y, scaleX, scaleY;
+    int blend;
+    float alpha;
+    Rgb tint;
+  };
+  const Case cases[] = {
+      {"ball at a sub-pixel spot", &ball, 100.3f, 200.7f, 1, 1, kLightBlend, 1, {255, 255, 255}},
+      {"ball enlarged", &ball, 400, 300, 9.5f, 9.5f, kLightBlend, 1, {90, 200, 255}},
+      {"ball stretched and mirrored", &ball, 400, 300, -6, 3.25f, kLightBlend, 1, {255, 0, 128}},
+      {"ball masked", &ball, 50, 50, 5, 5, kMaskBlend, 1, {255, 255, 255}},
+      {"ball faint", &ball, 50, 50, 2, 2, kLightBlend, 0.3f, {255, 255, 255}},
+      {"gradient with alpha", &gradient, 321.1f, 123.9f, 13, 17, kLightBlend, 1, {255, 255, 255}},
+      {"gradient masked", &gradient, 321.1f, 123.9f, 13, 17, kMaskBlend, 1, {200, 100, 255}},
+      // (at a scale that puts no pixel centre exactly on a texel boundary,
+      // where GPUs may pick either texel)
+      {"unfiltered blocks", &nearest, 600, 400, 12.3f, 12.3f, kMaskBlend, 1, {255, 255, 255}},
+      {"over the edge", &gradient, 795, 598, 8, 8, kLightBlend, 1, {255, 255, 255}},
+  };
+  GlQuadRenderer gl(*window_);
+  SoftwareRenderer cpu(800, 600);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawState state;
+    state.blend = c.blend;
+    state.alpha = AlphaByte(c.alpha);
+    state.colour = c.tint;
+    state.scaleX = c.scaleX;
+    state.scaleY = c.scaleY;
+    for (Renderer* renderer : {static_cast<Renderer*>(&gl), static_cast<Renderer*>(&cpu)}) {
+      renderer->Cls(Rgb{40, 40, 40});
+      renderer->DrawImage(*c.image, 0, c.x, c.y, state);
+    }
+    const ChannelDiff diff = Compare(gl.ReadBack(), cpu.ReadBack(), 800);
+    EXPECT_LE(diff.worst, 1) << "at " << diff.x << "," << diff.y << "; " << diff.differing
+                             << " pixels differ";
+  }
+}
+
+TEST_F(OffscreenGl, OvalsMatchTheQuadPathExactly) {
+  GlQuadRenderer gl(*window_);
+  SoftwareRenderer cpu(800, 600);
+  DrawState state;
+  state.blend = kLightBlend;
+  state.alpha = AlphaByte(0.1f);
+  for (Renderer* renderer : {static_cast<Renderer*>(&gl), static_cast<Renderer*>(&cpu)}) {
+    renderer->Cls(Rgb{0, 0, 0});
+    for (int i = 0; i < 60; ++i) {
+      state.colour = Rgb{uint8_t(i * 4), uint8_t(255 - i * 4), uint8_t(i * 17)};
+      renderer->DrawOval(float(i * 13 % 760) - 20 + i * 0.37f, float(i * 29 % 560) - 20 + i * 0.11f,
+                         50, 50, state);
+    }
+    state.colour = Rgb{255, 255, 255};
+    renderer->DrawOval(100.5f, 100.25f, 300, 120, state);
+    renderer->DrawOval(500, 300, 7, 9, state);
+  }
+  const ChannelDiff diff = Compare(gl.ReadBack(), cpu.ReadBack(), 800);
+  EXPECT_EQ(diff.worst, 0) << "at " << diff.x << "," << diff.y << "; " << diff.differing
+                           << " pixels differ";
+}
+
+TEST_F(OffscreenGl, TheWindowShowsThePresentedFrameExactly) {
+  SoftwareRenderer cpu(800, 600, window_.get());
+  Graphics graphics(cpu, *std::make_unique<ManualClock>());
+  graphics.SetClsColor(12, 34, 56);
+  graphics.Cls();
+  graphics.SetBlend(kLightBlend);
+  const Image ball = Ball();
+  for (int i = 0; i < 500; ++i) {
+    graphics.SetColor(i % 256, (i * 3) % 256, 255 - i % 256);
+    graphics.SetScale(1.0f - (i % 20) * 0.05f, 1.0f - (i % 20) * 0.05f);
+    graphics.DrawImage(ball, float(i * 7 % 800), float(i * 11 % 600));
+  }
+  const std::vector<uint32_t> drawn = cpu.ReadBack();
+  graphics.Flip(0);
+  EXPECT_EQ(window_->ReadScreen(), drawn);
+}
+
+TEST_F(OffscreenGl, KeyEventsReachTheKeyboard) {
+  auto push = [](Uint32 type, SDL_Keycode key, bool repeat) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.sym = key;
+    event.key.repeat = repeat;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    SDL_PushEvent(&event);
+  };
+  push(SDL_KEYDOWN, SDLK_ESCAPE, false);
+  push(SDL_KEYDOWN, SDLK_ESCAPE, true);
+  EXPECT_TRUE(window_->KeyDown(kKeyEscape));
+  EXPECT_EQ(window_->KeyHit(kKeyEscape), 1);
+  push(SDL_KEYUP, SDLK_ESCAPE, false);
+  push(SDL_KEYDOWN, SDLK_a, false);
+  EXPECT_FALSE(window_->KeyDown(kKeyEscape));
+  EXPECT_TRUE(window_->KeyDown('A'));
+
+  // Presses not yet queried are forgotten when the focus goes.
+  push(SDL_KEYDOWN, SDLK_ESCAPE, false);
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&focus);
+  EXPECT_EQ(window_->KeyHit(kKeyEscape), 0);
+
+  // The close request changes nothing.
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  window_->ProcessMessages();
+  EXPECT_EQ(Window::TerminationSignal(), 0);
+}
+
+TEST(VirtualKeys, SdlKeysMapToVirtualKeyCodes) {
+  struct Case {
+    SDL_Keycode sdl;
+    int virtualKey;
+  };
+  for (const Case& c : {Case{SDLK_ESCAPE, 27}, Case{SDLK_a, 'A'}, Case{SDLK_z, 'Z'}, Case{SDLK_0, '0'},
+                        Case{SDLK_SPACE, 32}, Case{SDLK_RETURN, 13}, Case{SDLK_F1, 112},
+                        Case{SDLK_LEFT, 37}, Case{SDLK_CAPSLOCK, -1}}) {
+    EXPECT_EQ(VirtualKeyFor(c.sdl), c.virtualKey) << c.sdl;
+  }
+}

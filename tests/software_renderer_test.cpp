@@ -1,0 +1,222 @@
+// The CPU compositor, read back exactly.
+#include "software_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "clock.h"
+#include "graphics.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u;
+
+uint32_t Red(uint32_t argb) { return (argb >> 16) & 255; }
+uint32_t Green(uint32_t argb) { return (argb >> 8) & 255; }
+uint32_t Blue(uint32_t argb) { return argb & 255; }
+
+Image SolidImage(int width, int height, uint32_t argb) {
+  Image image(width, height);
+  Pixmap& pixels = image.Lock(0);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.WritePixel(x, y, argb);
+  image.Unlock(0);
+  return image;
+}
+
+Image Ball() {
+  Image ball(8, 8);
+  const uint8_t rows[8] = {0x3C, 0x7E, 0x7E, 0xFF, 0xFF, 0x7E, 0x7E, 0x3C};
+  Pixmap& pixels = ball.Lock(0);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) pixels.WritePixel(x, y, (rows[y] >> x) & 1 ? 0xFFFFFFFFu : kBlack);
+  ball.Unlock(0);
+  ball.SetHandle(4, 4);
+  return ball;
+}
+
+class Canvas : public ::testing::Test {
+ protected:
+  Canvas() : renderer(64, 48), graphics(renderer, clock) {}
+  uint32_t At(int x, int y) { return renderer.Back().Pixel(x, y); }
+  ManualClock clock;
+  SoftwareRenderer renderer;
+  Graphics graphics;
+};
+
+}  // namespace
+
+TEST_F(Canvas, StartsInTheDocumentedState) {
+  const DrawState& state = graphics.State();
+  EXPECT_EQ(state.colour.Argb(), 0xFFFFFFFFu);
+  EXPECT_EQ(state.alpha, 255);
+  EXPECT_EQ(state.blend, kMaskBlend);
+  EXPECT_EQ(state.scaleX, 1.0f);
+  EXPECT_EQ(state.scaleY, 1.0f);
+  EXPECT_EQ(state.clsColour.Argb(), kBlack);
+  EXPECT_EQ(At(0, 0), kBlack);
+  EXPECT_EQ(renderer.Front().Pixel(63, 47), kBlack);
+}
+
+TEST_F(Canvas, ColourComponentsAreClampedAndAlphaLeftAlone) {
+  graphics.SetAlpha(0.5f);
+  graphics.SetColor(260, -4, 128);
+  EXPECT_EQ(graphics.State().colour.Argb(), 0xFFFF0080u);
+  EXPECT_EQ(graphics.State().alpha, 127);
+  graphics.SetClsColor(-7 / 3, 262 / 3, 999);
+  graphics.Cls();
+  EXPECT_EQ(At(10, 10), 0xFF0057FFu);
+}
+
+TEST_F(Canvas, AlphaBytesTruncate) {
+  struct Case {
+    float alpha;
+    int byte;
+  };
+  for (const Case& c : {Case{0.1f, 25}, Case{1.0f, 255}, Case{0.0f, 0}, Case{2.0f, 255},
+                        Case{-1.0f, 0}, Case{0.5f, 127}}) {
+    graphics.SetAlpha(c.alpha);
+    EXPECT_EQ(graphics.State().alpha, c.byte) << c.alpha;
+  }
+}
+
+TEST_F(Canvas, AdditiveMarksSaturate) {
+  const Image ball = Ball();
+  graphics.SetBlend(kLightBlend);
+  graphics.SetColor(200, 0, 0);
+  graphics.DrawImage(ball, 20, 20);
+  EXPECT_EQ(At(19, 19), 0xFFC80000u) << "a texel in the disc's middle gives the tint";
+  graphics.DrawImage(ball, 20, 20);
+  EXPECT_EQ(At(19, 19), 0xFFFF0000u) << "200 + 200 saturates at 255";
+  EXPECT_EQ(At(16, 16), kBlack) << "the black corner texels add nothing";
+}
+
+TEST_F(Canvas, TintMultipliesTheTexels) {
+  graphics.SetBlend(kLightBlend);
+  graphics.SetColor(255, 128, 0);
+  graphics.DrawImage(SolidImage(4, 4, 0xFF808080u), 0, 0);
+  // 128 x 255 / 255 and 128 x 128 / 255, rounded.
+  EXPECT_EQ(At(1, 1), 0xFF804000u);
+}
+
+TEST_F(Canvas, MaskedDrawingSkipsTexelsBelowHalfAlpha) {
+  Image image(2, 1, 1, 0);  // unfiltered, so each pixel shows one texel
+  Pixmap& pixels = image.Lock(0);
+  pixels.WritePixel(0, 0, 0x7F00FF00u);  // alpha 127: skipped
+  pixels.WritePixel(1, 0, 0x8000FF00u);  // alpha 128: drawn, not blended
+  image.Unlock(0);
+  graphics.SetClsColor(50, 50, 50);
+  graphics.Cls();
+  graphics.SetScale(4, 4);
+  graphics.DrawImage(image, 0, 0);
+  EXPECT_EQ(At(1, 1), 0xFF323232u);
+  EXPECT_EQ(At(5, 1), 0xFF00FF00u);
+}
+
+TEST_F(Canvas, ImagesAreDrawnAtTheirHandleAndScaledAboutThePoint) {
+  Image image = SolidImage(4, 4, 0xFFFFFFFFu);
+  image.SetHandle(1, 1);
+  graphics.SetScale(2, 3);
+  graphics.DrawImage(image, 10, 20);
+  // (10 - 1 x 2, 20 - 1 x 3) to (10 + 3 x 2, 20 + 3 x 3): (8, 17)-(16, 29).
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const bool inside = x >= 8 && x < 16 && y >= 17 && y < 29;
+      ASSERT_EQ(At(x, y), inside ? 0xFFFFFFFFu : kBlack) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(Canvas, ImageChangesShowAtTheNextDraw) {
+  Image image = SolidImage(2, 2, 0xFF0000FFu);
+  graphics.DrawImage(image, 0, 0);
+  EXPECT_EQ(At(0, 0), 0xFF0000FFu);
+  image.Lock(0).WritePixel(0, 0, 0xFF00FF00u);
+  image.Lock(0).WritePixel(1, 0, 0xFF00FF00u);
+  image.Lock(0).WritePixel(0, 1, 0xFF00FF00u);
+  image.Lock(0).WritePixel(1, 1, 0xFF00FF00u);
+  image.Unlock(0);
+  graphics.DrawImage(image, 0, 0);
+  EXPECT_EQ(At(0, 0), 0xFF00FF00u) << "the cached sampling was refreshed";
+}
+
+TEST_F(Canvas, DrawsOffTheEdgesAreClipped) {
+  const Image ball = Ball();
+  graphics.SetBlend(kLightBlend);
+  for (float x : {-3.0f, 0.0f, 63.0f, 66.0f, -1e9f, 1e9f}) {
+    graphics.DrawImage(ball, x, 0);
+    graphics.DrawImage(ball, x, 47);
+    graphics.DrawOval(x - 25, -25, 50, 50);
+  }
+  EXPECT_EQ(At(0, 0), 0xFFFFFFFFu);
+}
+
+// The cached stamps and the plain path use one arithmetic: identical pixels.
+TEST_F(Canvas, StampsMatchThePlainPathExactly) {
+  const Image ball = Ball();
+  SoftwareRenderer plain(64, 48);
+  DrawState state;
+  state.blend = kLightBlend;
+  const float positions[][2] = {{20, 20}, {20.25f, 19.6f}, {31.5f, 7.125f}, {0.7f, 40.3f}};
+  const float scales[][2] = {{1, 1}, {0.95f, 0.95f}, {0.35f, 0.35f}, {2.5f, 1.5f}, {-1, 1}, {0.05f, 0.05f}};
+  int draw = 0;
+  for (const auto& position : positions) {
+    for (const auto& scale : scales) {
+      state.scaleX = scale[0];
+      state.scaleY = scale[1];
+      state.colour = Rgb{uint8_t(37 * draw), uint8_t(91 * draw), uint8_t(255 - 13 * draw)};
+      renderer.DrawImage(ball, 0, position[0], position[1], state);
+      plain.DrawImagePlain(ball, 0, position[0], position[1], state);
+      ++draw;
+    }
+  }
+  EXPECT_EQ(renderer.ReadBack(), plain.ReadBack());
+}
+
+TEST_F(Canvas, AFaintDiscIsBlendedOncePerPixel) {
+  graphics.SetAlpha(0.1f);
+  graphics.SetBlend(kLightBlend);
+  graphics.SetColor(255, 0, 0);
+  graphics.DrawOval(32 - 25, 24 - 25, 50, 50);  // reaches past the canvas's top and bottom
+  int inside = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t pixel = At(x, y);
+      ASSERT_TRUE(pixel == kBlack || pixel == 0xFF190000u) << x << "," << y << ": " << std::hex << pixel;
+      inside += pixel != kBlack;
+      const double dx = x + 0.5 - 32, dy = y + 0.5 - 24;
+      // Well inside the 48-corner polygon, and well outside the circle.
+      if (dx * dx + dy * dy < 24.0 * 24.0) {
+        ASSERT_EQ(pixel, 0xFF190000u) << x << "," << y;
+      }
+      if (dx * dx + dy * dy > 25.0 * 25.0) {
+        ASSERT_EQ(pixel, kBlack) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(inside, 1500);
+}
+
+TEST_F(Canvas, TenFaintDiscsGive250AndTheEleventhSaturates) {
+  graphics.SetAlpha(0.1f);
+  graphics.SetBlend(kLightBlend);
+  graphics.SetColor(255, 0, 0);
+  for (int i = 0; i < 10; ++i) graphics.DrawOval(7, 0, 50, 50);
+  EXPECT_EQ(Red(At(32, 25)), 250u);
+  graphics.DrawOval(7, 0, 50, 50);
+  EXPECT_EQ(Red(At(32, 25)), 255u);
+  EXPECT_EQ(Green(At(32, 25)) + Blue(At(32, 25)), 0u);
+}
+
+TEST_F(Canvas, PresentingExchangesTheBuffers) {
+  graphics.SetClsColor(10, 0, 0);
+  graphics.Cls();
+  graphics.Flip(0);  // frame 1 shown; the back buffer is the untouched one
+  EXPECT_EQ(At(0, 0), kBlack);
+  EXPECT_EQ(renderer.Front().Pixel(0, 0), 0xFF0A0000u);
+  graphics.SetClsColor(20, 0, 0);
+  graphics.Cls();
+  graphics.Flip(0);
+  EXPECT_EQ(At(0, 0), 0xFF0A0000u) << "the back buffer holds the picture shown before";
+}

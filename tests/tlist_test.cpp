@@ -1,0 +1,121 @@
+#include "tlist.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using platform::TList;
+
+namespace {
+
+// Counts live instances so a test can see the list destroy what it owns.
+struct Counted {
+  explicit Counted(int v, int& live) : value(v), live(live) { ++live; }
+  ~Counted() { --live; }
+  int value;
+  int& live;
+};
+
+class TListTest : public ::testing::Test {
+ protected:
+  void Fill(int count) {
+    for (int i = 0; i < count; ++i) list.AddLast(std::make_unique<Counted>(i, live));
+  }
+  // Walks the list, removing the objects whose value `remove` names when
+  // they are visited (and, if given, one other object at the first visit);
+  // returns the values visited.
+  template <class RemoveWhen>
+  std::vector<int> WalkRemoving(RemoveWhen remove, Counted* alsoRemoveAtStart = nullptr) {
+    std::vector<int> visited;
+    auto walk = list.ObjectEnumerator();
+    while (walk.HasNext()) {
+      Counted* object = walk.NextObject();
+      visited.push_back(object->value);
+      if (alsoRemoveAtStart != nullptr) {
+        list.Remove(alsoRemoveAtStart);
+        alsoRemoveAtStart = nullptr;
+      }
+      if (remove(object->value)) list.Remove(object);
+    }
+    return visited;
+  }
+  std::vector<int> Values() {
+    std::vector<int> values;
+    auto walk = list.ObjectEnumerator();
+    while (walk.HasNext()) values.push_back(walk.NextObject()->value);
+    return values;
+  }
+
+  int live = 0;
+  TList<Counted> list;
+};
+
+}  // namespace
+
+TEST_F(TListTest, VisitsInInsertionOrder) {
+  Fill(4);
+  EXPECT_EQ(Values(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(list.Count(), 4u);
+}
+
+TEST_F(TListTest, RemovingTheVisitedObjectDoesNotDisturbTheWalk) {
+  struct Case {
+    const char* name;
+    int removed;
+  };
+  for (const Case& c : {Case{"first", 0}, Case{"middle", 2}, Case{"last", 4}}) {
+    SCOPED_TRACE(c.name);
+    list.Clear();
+    Fill(5);
+    const std::vector<int> visited = WalkRemoving([&](int v) { return v == c.removed; });
+    EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 3, 4}));
+    std::vector<int> expected{0, 1, 2, 3, 4};
+    expected.erase(expected.begin() + c.removed);
+    EXPECT_EQ(Values(), expected);
+    EXPECT_EQ(live, 4) << "the removed object is destroyed";
+  }
+}
+
+TEST_F(TListTest, RemovingEveryObjectDuringTheWalkVisitsAll) {
+  Fill(6);
+  EXPECT_EQ(WalkRemoving([](int) { return true; }), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_TRUE(list.IsEmpty());
+  EXPECT_EQ(live, 0);
+  // The emptied list works as new.
+  Fill(2);
+  EXPECT_EQ(Values(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(TListTest, AnObjectRemovedAheadOfTheWalkIsNotVisited) {
+  Fill(4);
+  auto walk = list.ObjectEnumerator();
+  walk.NextObject();  // the walk now stands before object 1
+  Counted* second = list.First();
+  {
+    auto peek = list.ObjectEnumerator();
+    peek.NextObject();
+    second = peek.NextObject();
+  }
+  list.Remove(second);
+  std::vector<int> rest;
+  while (walk.HasNext()) rest.push_back(walk.NextObject()->value);
+  EXPECT_EQ(rest, (std::vector<int>{2, 3}));
+  EXPECT_EQ(live, 3);
+}
+
+TEST_F(TListTest, RemoveOfAStrangerIsRefused) {
+  Fill(2);
+  int otherLive = 0;
+  Counted stranger(9, otherLive);
+  EXPECT_FALSE(list.Remove(&stranger));
+  EXPECT_EQ(list.Count(), 2u);
+}
+
+TEST_F(TListTest, DestroysItsObjects) {
+  {
+    TList<Counted> scoped;
+    for (int i = 0; i < 3; ++i) scoped.AddLast(std::make_unique<Counted>(i, live));
+    EXPECT_EQ(live, 3);
+  }
+  EXPECT_EQ(live, 0);
+}
