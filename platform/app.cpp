@@ -6,11 +6,7 @@ namespace platform {
 
 std::unique_ptr<App> App::Open(const GraphicsMode& mode, std::string& error,
                                const WindowOptions& options) {
-  // The GL driver allocates and frees large blocks every frame; returning
-  // them to the system each time costs page faults on every frame.
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_MMAP_THRESHOLD, 64 << 20);
-
+  TuneAllocator();
   auto app = std::make_unique<App>();
   app->window = Window::Open(mode, options, error);
   if (app->window == nullptr) return nullptr;
@@ -21,6 +17,11 @@ std::unique_ptr<App> App::Open(const GraphicsMode& mode, std::string& error,
     app->graphics->CalibratePacing();
   }
   return app;
+}
+
+void App::TuneAllocator() {
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
 }
 
 int App::ExitCode() const {

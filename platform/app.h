@@ -20,6 +20,11 @@ class App {
   static std::unique_ptr<App> Open(const GraphicsMode& mode, std::string& error,
                                    const WindowOptions& options = {});
 
+  // Keeps freed memory in the process: the GL driver allocates and frees
+  // large blocks every frame, and returning them to the system each time
+  // costs page faults on every frame.
+  static void TuneAllocator();
+
   // True once SIGINT, SIGTERM or SIGHUP asked the program to end.
   bool TerminationRequested() const { return Window::TerminationSignal() != 0; }
   // 0 after a normal end; 128 + the signal number after a termination signal.

@@ -5,19 +5,10 @@
 
 namespace platform {
 
-uint8_t ClampComponent(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 255)); }
-
 uint8_t AlphaByte(float alpha) {
   if (!(alpha > 0.0f)) return 0;  // also catches NaN
   if (alpha >= 1.0f) return 255;
   return static_cast<uint8_t>(alpha * 255.0f);
-}
-
-Quad ImageQuad(const Image& image, float x, float y, float scaleX, float scaleY) {
-  const float x0 = x - image.HandleX() * scaleX;
-  const float y0 = y - image.HandleY() * scaleY;
-  return Quad{x0, y0, x0 + static_cast<float>(image.Width()) * scaleX,
-              y0 + static_cast<float>(image.Height()) * scaleY};
 }
 
 std::vector<Point> OvalCorners(float x, float y, float width, float height, float scaleX,

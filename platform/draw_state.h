@@ -27,7 +27,9 @@ struct DrawState {
 };
 
 // Colour components arrive as any int and are held within 0..255.
-uint8_t ClampComponent(int value);
+inline uint8_t ClampComponent(int value) {
+  return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
 // Alpha 0..1 (clamped) as the byte the renderers draw with: 0.1 gives 25.
 uint8_t AlphaByte(float alpha);
 
@@ -36,7 +38,12 @@ uint8_t AlphaByte(float alpha);
 struct Quad {
   float x0, y0, x1, y1;
 };
-Quad ImageQuad(const Image& image, float x, float y, float scaleX, float scaleY);
+inline Quad ImageQuad(const Image& image, float x, float y, float scaleX, float scaleY) {
+  const float x0 = x - image.HandleX() * scaleX;
+  const float y0 = y - image.HandleY() * scaleY;
+  return Quad{x0, y0, x0 + static_cast<float>(image.Width()) * scaleX,
+              y0 + static_cast<float>(image.Height()) * scaleY};
+}
 
 // The corners of a filled oval in the box (x, y, width, height), scaled about
 // (x, y): the integer part of half the width plus half the height corners,

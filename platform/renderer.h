@@ -8,6 +8,7 @@
 // is tested and measured against.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -16,13 +17,35 @@
 
 namespace platform {
 
+// A rectangle of pixels, right and bottom excluded.
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+  void Include(const Rect& other) {
+    if (other.Empty()) return;
+    if (Empty()) {
+      *this = other;
+      return;
+    }
+    left = std::min(left, other.left);
+    top = std::min(top, other.top);
+    right = std::max(right, other.right);
+    bottom = std::max(bottom, other.bottom);
+  }
+  bool operator==(const Rect&) const = default;
+};
+
 // Where finished frames go: a window, or nothing at all in tests.
 class Screen {
  public:
   virtual ~Screen() = default;
-  // Puts a width x height ARGB picture on the screen; with `vsync`, waits for
-  // the vertical blank if the display can.
-  virtual void Show(const uint32_t* argb, int width, int height, bool vsync) = 0;
+  // Puts a width x height picture on the screen, its pixels the bytes R, G,
+  // B, A in memory, top row first. It differs from the picture of the
+  // previous call only inside `changed`, so a screen that still holds that
+  // picture may update just that part. With `vsync`, waits for the vertical
+  // blank if the display can.
+  virtual void Show(const uint32_t* rgba, int width, int height, const Rect& changed,
+                    bool vsync) = 0;
 };
 
 class Renderer {

@@ -18,14 +18,26 @@ constexpr std::size_t kMaxStamps = 1024;
 // the fixed-point arithmetic far from overflow.
 constexpr float kFarAway = 1 << 22;
 
-int64_t Snap(float v) { return std::llround(static_cast<double>(v) * kSubpixel); }
+// floor() without a library call, for values well inside the int64 range.
+inline int64_t FloorToInt(double v) {
+  const auto t = static_cast<int64_t>(v);
+  return t > v ? t - 1 : t;
+}
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// A position in 1/256 pixel, rounded to the nearest.
+inline int64_t Snap(float v) { return FloorToInt(static_cast<double>(v) * kSubpixel + 0.5); }
+
+inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 // First and one-past-last pixel whose centre lies in [lo, hi) (1/256 units).
+inline void CoveredPixels(int64_t lo, int64_t hi, int64_t& begin, int64_t& end) {
+  begin = CeilDiv(lo - kHalfPixel, kSubpixel);
+  end = CeilDiv(hi - kHalfPixel, kSubpixel);
+}
 void CoveredPixels(double lo, double hi, int64_t& begin, int64_t& end) {
-  begin = static_cast<int64_t>(std::ceil((lo - kHalfPixel) / kSubpixel));
-  end = static_cast<int64_t>(std::ceil((hi - kHalfPixel) / kSubpixel));
+  begin = -FloorToInt(-(lo - kHalfPixel) / kSubpixel);
+  end = -FloorToInt(-(hi - kHalfPixel) / kSubpixel);
 }
 
 // 8-bit product with the rounding of the GL rasteriser: about a * b / 255.
@@ -39,7 +51,10 @@ inline unsigned Lerp8(unsigned a, unsigned b, unsigned weight) {
   return (a * 256 + (static_cast<int>(b) - static_cast<int>(a)) * static_cast<int>(weight) + 128) >> 8;
 }
 
-inline unsigned Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+inline unsigned Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
+
+// Where each channel sits in a frame pixel.
+constexpr int kRed = 0, kGreen = 8, kBlue = 16, kAlpha = 24;
 
 uint32_t LerpPixel(uint32_t a, uint32_t b, unsigned weight) {
   uint32_t out = 0;
@@ -63,7 +78,7 @@ TexelSpan SampleAxis(double centre, double q0, double q1, int size, bool filtere
     const int i = std::clamp(static_cast<int>(std::floor(u * size)), 0, size - 1);
     return TexelSpan{i, i, 0};
   }
-  const auto fixed = static_cast<int64_t>(std::floor((u * size - 0.5) * 256.0 + 0.5));
+  const int64_t fixed = FloorToInt((u * size - 0.5) * 256.0 + 0.5);
   const int64_t i0 = FloorDiv(fixed, 256);
   const auto weight = static_cast<unsigned>(fixed - i0 * 256);
   return TexelSpan{static_cast<int>(std::clamp<int64_t>(i0, 0, size - 1)),
@@ -77,19 +92,19 @@ uint32_t Sample(const Pixmap& pixmap, const TexelSpan& u, const TexelSpan& v) {
   return LerpPixel(top, bottom, v.weight);
 }
 
-// One sampled texel, tinted and blended onto one destination pixel.
+// One sampled texel (a frame pixel), tinted and blended onto one pixel.
 inline void BlendPixel(uint32_t& dst, uint32_t texel, const DrawState& state) {
-  const unsigned alpha = Mul8(Channel(texel, 24), state.alpha);
-  const unsigned r = Mul8(Channel(texel, 16), state.colour.r);
-  const unsigned g = Mul8(Channel(texel, 8), state.colour.g);
-  const unsigned b = Mul8(Channel(texel, 0), state.colour.b);
+  const unsigned alpha = Mul8(Channel(texel, kAlpha), state.alpha);
+  const unsigned r = Mul8(Channel(texel, kRed), state.colour.r);
+  const unsigned g = Mul8(Channel(texel, kGreen), state.colour.g);
+  const unsigned b = Mul8(Channel(texel, kBlue), state.colour.b);
   if (state.blend == kLightBlend) {
-    const unsigned outR = std::min(255u, Channel(dst, 16) + Mul8(r, alpha));
-    const unsigned outG = std::min(255u, Channel(dst, 8) + Mul8(g, alpha));
-    const unsigned outB = std::min(255u, Channel(dst, 0) + Mul8(b, alpha));
-    dst = 0xFF000000u | (outR << 16) | (outG << 8) | outB;
+    const unsigned outR = std::min(255u, Channel(dst, kRed) + Mul8(r, alpha));
+    const unsigned outG = std::min(255u, Channel(dst, kGreen) + Mul8(g, alpha));
+    const unsigned outB = std::min(255u, Channel(dst, kBlue) + Mul8(b, alpha));
+    dst = 0xFF000000u | (outR << kRed) | (outG << kGreen) | (outB << kBlue);
   } else if (alpha >= 128) {
-    dst = 0xFF000000u | (r << 16) | (g << 8) | b;
+    dst = 0xFF000000u | (r << kRed) | (g << kGreen) | (b << kBlue);
   }
 }
 
@@ -99,28 +114,41 @@ inline __m128i Mul8x8(__m128i a, __m128i b) {
   return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
 }
 
-// Two texels tinted, times their alpha, added with saturation to two pixels.
-// `tint` holds (b, g, r, alpha) per pixel in 16-bit lanes.
-inline __m128i LightTwo(__m128i dst, __m128i texels, __m128i tint) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i tinted = Mul8x8(_mm_unpacklo_epi8(texels, zero), tint);
+// Texels tinted and added with saturation to pixels, two at a time (one
+// 8-byte half of a register). `tint` holds (r, g, b, alpha) per pixel in
+// 16-bit lanes. With opaque texels and full alpha, multiplying by the alpha
+// changes nothing, so that product is skipped.
+template <bool kOpaque>
+inline __m128i LightHalf(__m128i texels16, __m128i tint) {
+  const __m128i tinted = Mul8x8(texels16, tint);
+  if constexpr (kOpaque) return tinted;
   const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(tinted, 0xFF), 0xFF);
-  const __m128i added = Mul8x8(tinted, alpha);
-  // The destination's alpha byte is 255 and saturates there.
-  return _mm_adds_epu8(dst, _mm_packus_epi16(added, zero));
+  return Mul8x8(tinted, alpha);
 }
 
+template <bool kOpaque>
 void LightRow(uint32_t* dst, const uint32_t* texels, int count, __m128i tint) {
+  const __m128i zero = _mm_setzero_si128();
   int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
+    const __m128i low = LightHalf<kOpaque>(_mm_unpacklo_epi8(t, zero), tint);
+    const __m128i high = LightHalf<kOpaque>(_mm_unpackhi_epi8(t, zero), tint);
+    __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+    // The destination's alpha byte is 255 and saturates there.
+    _mm_storeu_si128(d, _mm_adds_epu8(_mm_loadu_si128(d), _mm_packus_epi16(low, high)));
+  }
   for (; i + 2 <= count; i += 2) {
-    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
     const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), LightTwo(d, t, tint));
+    const __m128i added = LightHalf<kOpaque>(_mm_unpacklo_epi8(t, zero), tint);
+    __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+    _mm_storel_epi64(d, _mm_adds_epu8(_mm_loadl_epi64(d), _mm_packus_epi16(added, zero)));
   }
   if (i < count) {
-    const __m128i d = _mm_cvtsi32_si128(static_cast<int>(dst[i]));
     const __m128i t = _mm_cvtsi32_si128(static_cast<int>(texels[i]));
-    dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(LightTwo(d, t, tint)));
+    const __m128i added = LightHalf<kOpaque>(_mm_unpacklo_epi8(t, zero), tint);
+    const __m128i d = _mm_cvtsi32_si128(static_cast<int>(dst[i]));
+    dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(d, _mm_packus_epi16(added, zero))));
   }
 }
 
@@ -135,6 +163,7 @@ struct SoftwareRenderer::Placement {
 struct SoftwareRenderer::Stamp {
   int width, height;
   std::vector<uint32_t> texels;  // sampled, before tint and blending
+  bool opaque;                   // every texel has alpha 255
 };
 
 std::size_t SoftwareRenderer::StampKeyHash::operator()(const StampKey& key) const {
@@ -145,15 +174,28 @@ std::size_t SoftwareRenderer::StampKeyHash::operator()(const StampKey& key) cons
   return hash;
 }
 
-SoftwareRenderer::SoftwareRenderer(int width, int height, Screen* screen)
-    : screen_(screen), buffers_{FrameBuffer(width, height), FrameBuffer(width, height)} {
-  buffers_[0].Fill(0xFF000000u);
-  buffers_[1].Fill(0xFF000000u);
+void FrameBuffer::Clear(uint32_t framePixel) {
+  if (uniform_ && uniformPixel_ == framePixel) {
+    // Only the drawn box differs from the colour.
+    for (int y = drawn_.top; y < drawn_.bottom; ++y) {
+      std::fill(Row(y) + drawn_.left, Row(y) + drawn_.right, framePixel);
+    }
+    changed_.Include(drawn_);
+  } else {
+    std::fill(pixels_.begin(), pixels_.end(), framePixel);
+    changed_ = Bounds();
+  }
+  uniform_ = true;
+  uniformPixel_ = framePixel;
+  drawn_ = Rect{};
 }
+
+SoftwareRenderer::SoftwareRenderer(int width, int height, Screen* screen)
+    : screen_(screen), buffers_{FrameBuffer(width, height), FrameBuffer(width, height)} {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
-void SoftwareRenderer::Cls(Rgb colour) { buffers_[back_].Fill(colour.Argb()); }
+void SoftwareRenderer::Cls(Rgb colour) { buffers_[back_].Clear(FramePixel(colour.Argb())); }
 
 void SoftwareRenderer::DrawImage(const Image& image, int frame, float x, float y,
                                  const DrawState& state) {
@@ -186,11 +228,16 @@ const SoftwareRenderer::Stamp& SoftwareRenderer::StampFor(const Image& image, in
   const int64_t baseY = placement.top * kSubpixel;
   const StampKey key{image.Id(),          image.Version(frame), placement.x0 - baseX,
                      placement.x1 - baseX, placement.y0 - baseY, placement.y1 - baseY};
-  if (lastStamp_ != nullptr && key == lastKey_) return *lastStamp_;
+  const std::size_t hash = StampKeyHash{}(key);
+  RecentStamp& recent = recent_[hash % recent_.size()];
+  if (recent.stamp != nullptr && recent.key == key) return *recent.stamp;
 
   auto found = stamps_.find(key);
   if (found == stamps_.end()) {
-    if (stamps_.size() >= kMaxStamps) stamps_.clear();
+    if (stamps_.size() >= kMaxStamps) {
+      stamps_.clear();
+      recent_.fill(RecentStamp{});
+    }
     auto stamp = std::make_unique<Stamp>();
     stamp->width = static_cast<int>(placement.right - placement.left);
     stamp->height = static_cast<int>(placement.bottom - placement.top);
@@ -207,14 +254,15 @@ const SoftwareRenderer::Stamp& SoftwareRenderer::StampFor(const Image& image, in
                                        static_cast<double>(key.spanX1), image.Width(),
                                        image.Filtered());
         stamp->texels[static_cast<std::size_t>(row) * stamp->width + column] =
-            Sample(pixmap, u, v);
+            FramePixel(Sample(pixmap, u, v));
       }
     }
+    stamp->opaque = std::all_of(stamp->texels.begin(), stamp->texels.end(),
+                                [](uint32_t texel) { return Channel(texel, kAlpha) == 255; });
     found = stamps_.emplace(key, std::move(stamp)).first;
   }
-  lastKey_ = key;
-  lastStamp_ = found->second.get();
-  return *lastStamp_;
+  recent = RecentStamp{key, found->second.get()};
+  return *recent.stamp;
 }
 
 void SoftwareRenderer::Composite(const Stamp& stamp, const Placement& placement,
@@ -226,14 +274,19 @@ void SoftwareRenderer::Composite(const Stamp& stamp, const Placement& placement,
   const int bottom = static_cast<int>(std::min<int64_t>(placement.bottom, target.Height()));
   const int skipX = left - static_cast<int>(placement.left);
   const int skipY = top - static_cast<int>(placement.top);
-  const __m128i tint = _mm_setr_epi16(state.colour.b, state.colour.g, state.colour.r, state.alpha,
-                                      state.colour.b, state.colour.g, state.colour.r, state.alpha);
+  target.Touch(Rect{left, top, right, bottom});
+  const __m128i tint = _mm_setr_epi16(state.colour.r, state.colour.g, state.colour.b, state.alpha,
+                                      state.colour.r, state.colour.g, state.colour.b, state.alpha);
   for (int y = top; y < bottom; ++y) {
     uint32_t* dst = target.Row(y) + left;
     const uint32_t* texels =
         stamp.texels.data() + static_cast<std::size_t>(y - top + skipY) * stamp.width + skipX;
     if (state.blend == kLightBlend) {
-      LightRow(dst, texels, right - left, tint);
+      if (stamp.opaque && state.alpha == 255) {
+        LightRow<true>(dst, texels, right - left, tint);
+      } else {
+        LightRow<false>(dst, texels, right - left, tint);
+      }
     } else {
       for (int i = 0; i < right - left; ++i) BlendPixel(dst[i], texels[i], state);
     }
@@ -248,10 +301,8 @@ void SoftwareRenderer::DrawImagePlain(const Image& image, int frame, float x, fl
     return;
   }
   FrameBuffer& target = buffers_[back_];
-  const auto x0 = static_cast<double>(Snap(quad.x0));
-  const auto x1 = static_cast<double>(Snap(quad.x1));
-  const auto y0 = static_cast<double>(Snap(quad.y0));
-  const auto y1 = static_cast<double>(Snap(quad.y1));
+  const int64_t x0 = Snap(quad.x0), x1 = Snap(quad.x1);
+  const int64_t y0 = Snap(quad.y0), y1 = Snap(quad.y1);
   int64_t left, right, top, bottom;
   CoveredPixels(std::min(x0, x1), std::max(x0, x1), left, right);
   CoveredPixels(std::min(y0, y1), std::max(y0, y1), top, bottom);
@@ -259,15 +310,19 @@ void SoftwareRenderer::DrawImagePlain(const Image& image, int frame, float x, fl
   top = std::max<int64_t>(top, 0);
   right = std::min<int64_t>(right, target.Width());
   bottom = std::min<int64_t>(bottom, target.Height());
+  if (left >= right || top >= bottom) return;
+  target.Touch(Rect{int(left), int(top), int(right), int(bottom)});
   const Pixmap& pixmap = image.Frame(frame);
   for (int64_t py = top; py < bottom; ++py) {
-    const TexelSpan v = SampleAxis(static_cast<double>(py * kSubpixel + kHalfPixel), y0, y1,
+    const TexelSpan v = SampleAxis(static_cast<double>(py * kSubpixel + kHalfPixel),
+                                   static_cast<double>(y0), static_cast<double>(y1),
                                    image.Height(), image.Filtered());
     uint32_t* row = target.Row(static_cast<int>(py));
     for (int64_t px = left; px < right; ++px) {
-      const TexelSpan u = SampleAxis(static_cast<double>(px * kSubpixel + kHalfPixel), x0, x1,
+      const TexelSpan u = SampleAxis(static_cast<double>(px * kSubpixel + kHalfPixel),
+                                     static_cast<double>(x0), static_cast<double>(x1),
                                      image.Width(), image.Filtered());
-      BlendPixel(row[px], Sample(pixmap, u, v), state);
+      BlendPixel(row[px], FramePixel(Sample(pixmap, u, v)), state);
     }
   }
 }
@@ -312,6 +367,8 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
     CoveredPixels(from, to, left, right);
     left = std::max<int64_t>(left, 0);
     right = std::min<int64_t>(right, target.Width());
+    if (left >= right) continue;
+    target.Touch(Rect{int(left), int(py), int(right), int(py) + 1});
     uint32_t* row = target.Row(static_cast<int>(py));
     for (int64_t px = left; px < right; ++px) BlendPixel(row[px], white, state);
   }
@@ -319,14 +376,22 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
 
 void SoftwareRenderer::Present(bool vsync) {
   FrameBuffer& finished = buffers_[back_];
-  if (screen_ != nullptr) screen_->Show(finished.Data(), finished.Width(), finished.Height(), vsync);
+  const Rect change = finished.TakeChanged();
+  // This buffer started the frame as the picture before the one on screen;
+  // the two differ where the previous present changed things.
+  Rect sinceShown = change;
+  sinceShown.Include(previousChange_);
+  previousChange_ = change;
+  if (screen_ != nullptr) {
+    screen_->Show(finished.Data(), finished.Width(), finished.Height(), sinceShown, vsync);
+  }
   back_ = 1 - back_;
 }
 
 std::vector<uint32_t> SoftwareRenderer::ReadBack() {
   const FrameBuffer& back = buffers_[back_];
   std::vector<uint32_t> pixels(back.Data(), back.Data() + static_cast<std::size_t>(back.Width()) * back.Height());
-  for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
+  for (uint32_t& pixel : pixels) pixel = SwapRedBlue(pixel) | 0xFF000000u;
   return pixels;
 }
 

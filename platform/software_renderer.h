@@ -12,6 +12,7 @@
 // which samples pixel by pixel with the same arithmetic.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -21,21 +22,55 @@
 
 namespace platform {
 
+// Frame pixels are held as the bytes R, G, B, A in memory: the layout
+// OpenGL takes as it is, so presenting a frame needs no conversion.
+constexpr uint32_t SwapRedBlue(uint32_t pixel) {
+  return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+}
+constexpr uint32_t FramePixel(uint32_t argb) { return SwapRedBlue(argb); }
+
+// A frame buffer that knows which of its pixels drawing has touched: it
+// remembers when it was last filled with one colour and the box drawn on
+// since, so clearing to the same colour again refills only that box, and
+// the screen can be sent only what changed.
 class FrameBuffer {
  public:
   FrameBuffer(int width, int height)
-      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height) {}
+      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height) {
+    Clear(FramePixel(0xFF000000u));
+  }
   int Width() const { return width_; }
   int Height() const { return height_; }
   uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
   const uint32_t* Data() const { return pixels_.data(); }
-  uint32_t Pixel(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * width_ + x]; }
-  void Fill(uint32_t argb) { std::fill(pixels_.begin(), pixels_.end(), argb); }
+  // One pixel as 0xAARRGGBB.
+  uint32_t Pixel(int x, int y) const {
+    return SwapRedBlue(pixels_[static_cast<std::size_t>(y) * width_ + x]);
+  }
+  Rect Bounds() const { return Rect{0, 0, width_, height_}; }
+
+  // Fills every pixel with one frame pixel.
+  void Clear(uint32_t framePixel);
+  // Drawing is about to change the pixels in `area` (inside the bounds).
+  void Touch(const Rect& area) {
+    drawn_.Include(area);
+    changed_.Include(area);
+  }
+  // The box of pixels changed since the previous call.
+  Rect TakeChanged() {
+    const Rect changed = changed_;
+    changed_ = Rect{};
+    return changed;
+  }
 
  private:
   int width_;
   int height_;
   std::vector<uint32_t> pixels_;
+  bool uniform_ = false;   // every pixel outside drawn_ is uniformPixel_
+  uint32_t uniformPixel_ = 0;
+  Rect drawn_;
+  Rect changed_;
 };
 
 class SoftwareRenderer : public Renderer {
@@ -78,9 +113,16 @@ class SoftwareRenderer : public Renderer {
   FrameBuffer buffers_[2];
   int back_ = 0;
   std::unordered_map<StampKey, std::unique_ptr<Stamp>, StampKeyHash> stamps_;
-  // Draws come in runs of one size (marks of one age), so remember the last.
-  const Stamp* lastStamp_ = nullptr;
-  StampKey lastKey_{};
+  // The stamps used lately, by hash, to skip the map for the few sizes a
+  // frame of marks keeps coming back to.
+  struct RecentStamp {
+    StampKey key{};
+    const Stamp* stamp = nullptr;
+  };
+  std::array<RecentStamp, 64> recent_{};
+  // What the previous present changed: the other buffer, which the next
+  // present replaces on screen, differs from this one's start there too.
+  Rect previousChange_;
 };
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <GL/glx.h>
 #include <csignal>
 
 #define GL_GLEXT_PROTOTYPES
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -133,13 +135,26 @@ int VirtualKeyFor(int32_t sdlKeycode) {
   return -1;
 }
 
+using CopySubBufferFunction = void (*)(Display*, GLXDrawable, int, int, int, int);
+
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   SDL_Cursor* arrow = nullptr;
-  GLuint texture = 0;
+  GLuint texture = 0;  // the last picture shown
   int textureWidth = 0;
   int textureHeight = 0;
+  bool textureHoldsPicture = false;
+
+  // How a picture in the GL back buffer reaches the screen. Swapping leaves
+  // the back buffer undefined, so every present must draw the whole
+  // picture. Copying the back buffer to the window (GLX_MESA_copy_sub_buffer),
+  // or drawing into a pbuffer (the offscreen driver's only buffer), keeps it:
+  // a present then draws and copies just the part that changed.
+  enum class Presenting { kSwap, kCopySubBuffer, kPbuffer } presenting = Presenting::kSwap;
+  CopySubBufferFunction copySubBuffer = nullptr;
+  bool backHoldsPicture = false;
+  bool windowNeedsAll = true;  // after an exposure the window shows nothing of ours
 
   ~Impl() {
     if (context != nullptr) {
@@ -207,6 +222,17 @@ std::unique_ptr<Window> Window::Open(const GraphicsMode& mode, const WindowOptio
     return nullptr;
   }
   if (mode.depth == 0) OfferOnlyCloseBox(impl->window);
+  if (driver == "offscreen") {
+    impl->presenting = Impl::Presenting::kPbuffer;
+  } else if (driver == "x11" && glXGetCurrentContext() != nullptr) {
+    Display* display = glXGetCurrentDisplay();
+    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
+    if (extensions != nullptr && std::strstr(extensions, "GLX_MESA_copy_sub_buffer") != nullptr) {
+      impl->copySubBuffer =
+          reinterpret_cast<CopySubBufferFunction>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+    }
+    if (impl->copySubBuffer != nullptr) impl->presenting = Impl::Presenting::kCopySubBuffer;
+  }
   impl->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (impl->arrow != nullptr) SDL_SetCursor(impl->arrow);
   SDL_ShowCursor(SDL_ENABLE);
@@ -257,6 +283,7 @@ void Window::Handle(const SDL_Event& event) {
     }
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.FocusLost();
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) impl_->windowNeedsAll = true;
       break;
     default:
       // The close request (SDL_QUIT, SDL_WINDOWEVENT_CLOSE) is ignored on purpose.
@@ -302,67 +329,120 @@ void Window::Swap(bool vsync) {
   SDL_GL_SwapWindow(impl_->window);
 }
 
-void Window::DrawLastPicture() {
+void Window::DrawPicture(const Rect& area) {
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(impl_->window, &drawableWidth, &drawableHeight);
   glViewport(0, 0, drawableWidth, drawableHeight);
   glDisable(GL_BLEND);
   glDisable(GL_ALPHA_TEST);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (impl_->texture == 0) return;
-  // The picture fills the drawable, scaled to fit with its aspect ratio kept
-  // and centred on black when the drawable is of another size.
-  const double scale = std::min(static_cast<double>(drawableWidth) / impl_->textureWidth,
-                                static_cast<double>(drawableHeight) / impl_->textureHeight);
-  const double width = impl_->textureWidth * scale;
-  const double height = impl_->textureHeight * scale;
-  const double left = (drawableWidth - width) / 2;
-  const double top = (drawableHeight - height) / 2;
-  const bool oneToOne = drawableWidth == impl_->textureWidth && drawableHeight == impl_->textureHeight;
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glOrtho(0, drawableWidth, drawableHeight, 0, -1, 1);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
+  const int width = impl_->textureWidth;
+  const int height = impl_->textureHeight;
+  const bool oneToOne = drawableWidth == width && drawableHeight == height;
+  // On a drawable of another size the picture is scaled to fit, its aspect
+  // ratio kept, and centred on black; `area` is then the whole picture.
+  const double scale = oneToOne ? 1.0
+                                : std::min(static_cast<double>(drawableWidth) / width,
+                                           static_cast<double>(drawableHeight) / height);
+  const double left = oneToOne ? 0.0 : (drawableWidth - width * scale) / 2;
+  const double top = oneToOne ? 0.0 : (drawableHeight - height * scale) / 2;
+  if (!oneToOne) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, impl_->texture);
   const GLint filter = oneToOne ? GL_NEAREST : GL_LINEAR;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
   glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  const double u0 = static_cast<double>(area.left) / width, u1 = static_cast<double>(area.right) / width;
+  const double v0 = static_cast<double>(area.top) / height, v1 = static_cast<double>(area.bottom) / height;
+  const double x0 = left + area.left * scale, x1 = left + area.right * scale;
+  const double y0 = top + area.top * scale, y1 = top + area.bottom * scale;
   glBegin(GL_TRIANGLE_STRIP);
-  glTexCoord2f(0, 0);
-  glVertex2d(left, top);
-  glTexCoord2f(1, 0);
-  glVertex2d(left + width, top);
-  glTexCoord2f(0, 1);
-  glVertex2d(left, top + height);
-  glTexCoord2f(1, 1);
-  glVertex2d(left + width, top + height);
+  glTexCoord2d(u0, v0);
+  glVertex2d(x0, y0);
+  glTexCoord2d(u1, v0);
+  glVertex2d(x1, y0);
+  glTexCoord2d(u0, v1);
+  glVertex2d(x0, y1);
+  glTexCoord2d(u1, v1);
+  glVertex2d(x1, y1);
   glEnd();
   glDisable(GL_TEXTURE_2D);
 }
 
-void Window::Show(const uint32_t* argb, int width, int height, bool vsync) {
-  if (impl_->texture == 0 || impl_->textureWidth != width || impl_->textureHeight != height) {
-    if (impl_->texture == 0) glGenTextures(1, &impl_->texture);
-    glBindTexture(GL_TEXTURE_2D, impl_->texture);
+void Window::Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
+  Impl& impl = *impl_;
+  const Rect whole{0, 0, width, height};
+  if (impl.texture == 0 || impl.textureWidth != width || impl.textureHeight != height) {
+    if (impl.texture == 0) glGenTextures(1, &impl.texture);
+    glBindTexture(GL_TEXTURE_2D, impl.texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA,
-                 GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-    impl_->textureWidth = width;
-    impl_->textureHeight = height;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    impl.textureWidth = width;
+    impl.textureHeight = height;
+    impl.textureHoldsPicture = false;
+    impl.backHoldsPicture = false;
   }
-  glBindTexture(GL_TEXTURE_2D, impl_->texture);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                  argb);
-  DrawLastPicture();
-  Swap(vsync);
+  Rect area = impl.textureHoldsPicture ? changed : whole;
+  area.left = std::max(area.left, 0);
+  area.top = std::max(area.top, 0);
+  area.right = std::min(area.right, width);
+  area.bottom = std::min(area.bottom, height);
+  if (!area.Empty()) {
+    // RGBA bytes are the texture's own layout: the upload is a plain copy.
+    glBindTexture(GL_TEXTURE_2D, impl.texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, area.left);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, area.top);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.right - area.left,
+                    area.bottom - area.top, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  }
+  impl.textureHoldsPicture = true;
+
+  int drawableWidth = 0, drawableHeight = 0;
+  SDL_GL_GetDrawableSize(impl.window, &drawableWidth, &drawableHeight);
+  const bool oneToOne = drawableWidth == width && drawableHeight == height;
+  const bool waitForBlank = vsync && vsyncOffered_;
+  if (impl.presenting == Impl::Presenting::kSwap || !oneToOne || waitForBlank) {
+    DrawPicture(whole);
+    Swap(vsync);
+    impl.backHoldsPicture = false;
+    return;
+  }
+  if (!impl.backHoldsPicture) area = whole;
+  if (!area.Empty()) DrawPicture(area);
+  impl.backHoldsPicture = true;
+  if (impl.presenting == Impl::Presenting::kCopySubBuffer) {
+    const Rect shown = impl.windowNeedsAll ? whole : area;
+    impl.windowNeedsAll = false;
+    if (!shown.Empty()) {
+      // GLX counts rows from the bottom.
+      impl.copySubBuffer(glXGetCurrentDisplay(), glXGetCurrentDrawable(), shown.left,
+                         height - shown.bottom, shown.right - shown.left, shown.bottom - shown.top);
+    }
+  } else {
+    glFlush();
+  }
 }
+
+std::vector<uint32_t> Window::ReadScreen() {
+  if (!impl_->backHoldsPicture && impl_->texture != 0) DrawPicture(Rect{0, 0, impl_->textureWidth, impl_->textureHeight});
+  return ReadGlBackBuffer();
+}
+
+void Window::Finish() { glFinish(); }
 
 std::vector<uint32_t> Window::ReadGlBackBuffer() {
   int width = 0, height = 0;
@@ -380,9 +460,5 @@ std::vector<uint32_t> Window::ReadGlBackBuffer() {
   return pixels;
 }
 
-std::vector<uint32_t> Window::ReadScreen() {
-  DrawLastPicture();
-  return ReadGlBackBuffer();
-}
 
 }  // namespace platform

@@ -51,7 +51,7 @@ class Window : public Screen, public Keyboard {
   std::string VideoDriver() const;
 
   // Screen
-  void Show(const uint32_t* argb, int width, int height, bool vsync) override;
+  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
   // Keyboard
   int KeyHit(int key) override;
   bool KeyDown(int key) override;
@@ -64,10 +64,12 @@ class Window : public Screen, public Keyboard {
   void Swap(bool vsync);
   // Whether the display can wait for the vertical blank.
   bool VsyncOffered() const { return vsyncOffered_; }
+  // Waits until OpenGL has finished all drawing asked of it (for timing).
+  void Finish();
   // Reads the GL back buffer as 0xFFRRGGBB pixels, top row first.
   std::vector<uint32_t> ReadGlBackBuffer();
-  // Draws the last picture given to Show again into the back buffer (not
-  // presented) and reads it back: what the screen shows, for tests.
+  // What the screen shows, read from the GL back buffer (drawn there again
+  // from the last picture when presenting does not keep it): for tests.
   std::vector<uint32_t> ReadScreen();
 
   // The keyboard bookkeeping, for tests that feed it directly.
@@ -81,7 +83,8 @@ class Window : public Screen, public Keyboard {
   Window(const GraphicsMode& mode, std::unique_ptr<Impl> impl);
   void Handle(const SDL_Event& event);
   void SetSwapInterval(bool vsync);
-  void DrawLastPicture();
+  // Draws `area` of the last picture into the GL back buffer.
+  void DrawPicture(const Rect& area);
 
   GraphicsMode mode_;
   std::unique_ptr<Impl> impl_;

@@ -15,7 +15,7 @@ class TimedScreen : public Screen {
  public:
   TimedScreen(ManualClock& clock, int32_t vsyncPresentMs)
       : clock_(clock), vsyncPresentMs_(vsyncPresentMs) {}
-  void Show(const uint32_t*, int, int, bool vsync) override {
+  void Show(const uint32_t*, int, int, const Rect&, bool vsync) override {
     if (vsync) clock_.Advance(static_cast<uint32_t>(vsyncPresentMs_));
     shownAt.push_back(clock_.Millisecs());
   }
@@ -104,7 +104,7 @@ TEST(FlipPacing, MixedTimingsNeedThreeInARow) {
   class Scripted : public Screen {
    public:
     explicit Scripted(ManualClock& c) : clock(c) {}
-    void Show(const uint32_t*, int, int, bool) override {
+    void Show(const uint32_t*, int, int, const Rect&, bool) override {
       static const uint32_t script[] = {16, 16, 30, 16, 16, 16};
       clock.Advance(script[std::min<std::size_t>(count++, 5)]);
     }

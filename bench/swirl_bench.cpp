@@ -1,0 +1,178 @@
+// Frame costs of swirl on the offscreen OpenGL driver (Mesa's llvmpipe):
+// the real frame at the steady state of the longest particle life, drawn by
+// the software compositor ("fast") and by the GL quad reference path
+// ("glquads"), and a flood of marks to see how many fit in a 16 ms frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app.h"
+#include "gl_quad_renderer.h"
+#include "swirl.h"
+
+using namespace platform;
+
+namespace {
+
+// Forwards to whichever renderer is current: nothing at all while the swirl
+// is being brought to its steady state, then the path being measured.
+class SwitchRenderer : public Renderer {
+ public:
+  explicit SwitchRenderer(Renderer* target) : target_(target) {}
+  void Use(Renderer* target) { target_ = target; }
+  int Width() const override { return 800; }
+  int Height() const override { return 600; }
+  void Cls(Rgb colour) override {
+    if (target_) target_->Cls(colour);
+  }
+  void DrawImage(const Image& image, int frame, float x, float y, const DrawState& state) override {
+    if (target_) target_->DrawImage(image, frame, x, y, state);
+  }
+  void DrawOval(float x, float y, float w, float h, const DrawState& state) override {
+    if (target_) target_->DrawOval(x, y, w, h, state);
+  }
+  void Present(bool vsync) override {
+    if (target_) target_->Present(vsync);
+  }
+  std::vector<uint32_t> ReadBack() override { return target_ ? target_->ReadBack() : std::vector<uint32_t>{}; }
+
+ private:
+  Renderer* target_;
+};
+
+std::unique_ptr<Window> OpenOffscreen() {
+  std::string error;
+  auto window = Window::Open(GraphicsMode{800, 600, 0, 60, 0}, WindowOptions{true}, error);
+  if (window == nullptr) std::fprintf(stderr, "swirl_bench: %s\n", error.c_str());
+  return window;
+}
+
+// The clock advances as a 60 Hz display would (16, 17, 17 ms), so that a
+// particle is born every 100 ms: a little more load than the program's own
+// 16 ms frames give.
+void NextFrameTime(ManualClock& clock, int frame) { clock.Advance(frame % 3 == 0 ? 16 : 17); }
+
+// Times each frame so the median and the 99th percentile can be reported
+// beside Google Benchmark's mean.
+class FrameTimes {
+ public:
+  template <class Frame>
+  void Time(benchmark::State& state, Frame&& frame) {
+    const auto start = std::chrono::steady_clock::now();
+    frame();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    times_.push_back(seconds * 1e3);
+  }
+  void Report(benchmark::State& state) {
+    if (times_.empty()) return;
+    std::sort(times_.begin(), times_.end());
+    state.counters["median_ms"] = times_[times_.size() / 2];
+    state.counters["p99_ms"] = times_[times_.size() * 99 / 100];
+  }
+
+ private:
+  std::vector<double> times_;
+};
+
+enum class Path { kFast, kGlQuads, kCpuOnly };
+
+void SwirlFrame(benchmark::State& state, Path path) {
+  auto window = OpenOffscreen();
+  if (!window) {
+    state.SkipWithError("no offscreen OpenGL");
+    return;
+  }
+  SoftwareRenderer fast(800, 600, window.get());
+  SoftwareRenderer cpuOnly(800, 600);
+  GlQuadRenderer glquads(*window);
+  SwitchRenderer renderer(nullptr);
+  ManualClock clock(1);
+  KeyState keys;
+  Random random;
+  Graphics graphics(renderer, clock);
+  swirl::Swirl demo(graphics, clock, keys, random);
+  demo.life = 2000;
+  // Beyond life + 100 frames every particle alive was born in the run and
+  // births and deaths balance.
+  int frame = 0;
+  for (; frame < 2400; ++frame) {
+    NextFrameTime(clock, frame);
+    demo.Frame();
+  }
+  renderer.Use(path == Path::kFast ? static_cast<Renderer*>(&fast) : path == Path::kCpuOnly ? static_cast<Renderer*>(&cpuOnly) : &glquads);
+  std::size_t marks = 0, particles = 0;
+  FrameTimes times;
+  for (auto _ : state) {
+    NextFrameTime(clock, frame++);
+    marks += demo.ttList.Count();
+    particles += demo.tpList.Count();
+    times.Time(state, [&] {
+      demo.Frame();
+      window->Finish();
+    });
+  }
+  times.Report(state);
+  state.counters["marks"] = double(marks) / double(state.iterations());
+  state.counters["particles"] = double(particles) / double(state.iterations());
+}
+
+// 200,000 marks of the sizes a mark takes in its life, tinted and added,
+// then presented.
+void Marks(benchmark::State& state) {
+  auto window = OpenOffscreen();
+  if (!window) {
+    state.SkipWithError("no offscreen OpenGL");
+    return;
+  }
+  SoftwareRenderer renderer(800, 600, window.get());
+  ManualClock clock;
+  Graphics graphics(renderer, clock);
+  Image ball(8, 8);
+  const uint8_t rows[8] = {0x3C, 0x7E, 0x7E, 0xFF, 0xFF, 0x7E, 0x7E, 0x3C};
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) ball.Lock(0).WritePixel(x, y, (rows[y] >> x) & 1 ? 0xFFFFFFFFu : 0xFF000000u);
+  ball.Unlock(0);
+  ball.SetHandle(4, 4);
+  const int count = static_cast<int>(state.range(0));
+  FrameTimes times;
+  for (auto _ : state) {
+    times.Time(state, [&] {
+    graphics.Cls();
+    graphics.SetBlend(kLightBlend);
+    float al = 1.0f;
+    for (int i = 0; i < count; ++i) {
+      graphics.SetColor(i & 255, (i * 7) & 255, (i * 13) & 255);
+      graphics.SetScale(al, al);
+      graphics.DrawImage(ball, float((i * 37) % 800), float((i * 53) % 600));
+      al -= 0.05f;
+      if (!(al > 0.0f)) al = 1.0f;
+    }
+    graphics.Flip(0);
+    window->Finish();
+    });
+  }
+  times.Report(state);
+  state.counters["marks"] = double(count);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(SwirlFrame, fast, Path::kFast)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK_CAPTURE(SwirlFrame, glquads, Path::kGlQuads)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+// The frame's work without presenting: what the CPU spends of it.
+BENCHMARK_CAPTURE(SwirlFrame, no_present, Path::kCpuOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(Marks)->Arg(200000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+
+int main(int argc, char** argv) {
+  // As the programs do: keep freed memory rather than returning it to the
+  // system every frame.
+  App::TuneAllocator();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+}
