@@ -174,20 +174,21 @@ std::size_t SoftwareRenderer::StampKeyHash::operator()(const StampKey& key) cons
   return hash;
 }
 
-void FrameBuffer::Clear(uint32_t framePixel) {
+Rect FrameBuffer::Clear(uint32_t framePixel) {
+  Rect changed = Bounds();
   if (uniform_ && uniformPixel_ == framePixel) {
     // Only the drawn box differs from the colour.
+    changed = drawn_;
     for (int y = drawn_.top; y < drawn_.bottom; ++y) {
       std::fill(Row(y) + drawn_.left, Row(y) + drawn_.right, framePixel);
     }
-    changed_.Include(drawn_);
   } else {
     std::fill(pixels_.begin(), pixels_.end(), framePixel);
-    changed_ = Bounds();
   }
   uniform_ = true;
   uniformPixel_ = framePixel;
   drawn_ = Rect{};
+  return changed;
 }
 
 SoftwareRenderer::SoftwareRenderer(int width, int height, Screen* screen)
@@ -195,7 +196,7 @@ SoftwareRenderer::SoftwareRenderer(int width, int height, Screen* screen)
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
-void SoftwareRenderer::Cls(Rgb colour) { buffers_[back_].Clear(FramePixel(colour.Argb())); }
+void SoftwareRenderer::Cls(Rgb colour) { Changed(buffers_[back_].Clear(FramePixel(colour.Argb()))); }
 
 void SoftwareRenderer::DrawImage(const Image& image, int frame, float x, float y,
                                  const DrawState& state) {
@@ -275,6 +276,7 @@ void SoftwareRenderer::Composite(const Stamp& stamp, const Placement& placement,
   const int skipX = left - static_cast<int>(placement.left);
   const int skipY = top - static_cast<int>(placement.top);
   target.Touch(Rect{left, top, right, bottom});
+  Changed(Rect{left, top, right, bottom});
   const __m128i tint = _mm_setr_epi16(state.colour.r, state.colour.g, state.colour.b, state.alpha,
                                       state.colour.r, state.colour.g, state.colour.b, state.alpha);
   for (int y = top; y < bottom; ++y) {
@@ -312,6 +314,7 @@ void SoftwareRenderer::DrawImagePlain(const Image& image, int frame, float x, fl
   bottom = std::min<int64_t>(bottom, target.Height());
   if (left >= right || top >= bottom) return;
   target.Touch(Rect{int(left), int(top), int(right), int(bottom)});
+  Changed(Rect{int(left), int(top), int(right), int(bottom)});
   const Pixmap& pixmap = image.Frame(frame);
   for (int64_t py = top; py < bottom; ++py) {
     const TexelSpan v = SampleAxis(static_cast<double>(py * kSubpixel + kHalfPixel),
@@ -369,6 +372,7 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
     right = std::min<int64_t>(right, target.Width());
     if (left >= right) continue;
     target.Touch(Rect{int(left), int(py), int(right), int(py) + 1});
+    Changed(Rect{int(left), int(py), int(right), int(py) + 1});
     uint32_t* row = target.Row(static_cast<int>(py));
     for (int64_t px = left; px < right; ++px) BlendPixel(row[px], white, state);
   }
@@ -376,14 +380,16 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
 
 void SoftwareRenderer::Present(bool vsync) {
   FrameBuffer& finished = buffers_[back_];
-  const Rect change = finished.TakeChanged();
-  // This buffer started the frame as the picture before the one on screen;
-  // the two differ where the previous present changed things.
-  Rect sinceShown = change;
-  sinceShown.Include(previousChange_);
-  previousChange_ = change;
+  const FrameBuffer& shown = buffers_[1 - back_];
+  // Both cleared to one colour since: they differ only where drawn on.
+  uint32_t finishedColour = 0, shownColour = 0;
+  if (finished.Uniform(finishedColour) && shown.Uniform(shownColour) &&
+      finishedColour == shownColour) {
+    buffersDiffer_ = finished.Drawn();
+    buffersDiffer_.Include(shown.Drawn());
+  }
   if (screen_ != nullptr) {
-    screen_->Show(finished.Data(), finished.Width(), finished.Height(), sinceShown, vsync);
+    screen_->Show(finished.Data(), finished.Width(), finished.Height(), buffersDiffer_, vsync);
   }
   back_ = 1 - back_;
 }

@@ -49,28 +49,24 @@ class FrameBuffer {
   }
   Rect Bounds() const { return Rect{0, 0, width_, height_}; }
 
-  // Fills every pixel with one frame pixel.
-  void Clear(uint32_t framePixel);
+  // Fills every pixel with one frame pixel; returns the box that changed.
+  Rect Clear(uint32_t framePixel);
   // Drawing is about to change the pixels in `area` (inside the bounds).
-  void Touch(const Rect& area) {
-    drawn_.Include(area);
-    changed_.Include(area);
+  void Touch(const Rect& area) { drawn_.Include(area); }
+  // True when every pixel outside Drawn() is the same `pixel`.
+  bool Uniform(uint32_t& pixel) const {
+    pixel = uniformPixel_;
+    return uniform_;
   }
-  // The box of pixels changed since the previous call.
-  Rect TakeChanged() {
-    const Rect changed = changed_;
-    changed_ = Rect{};
-    return changed;
-  }
+  Rect Drawn() const { return drawn_; }
 
  private:
   int width_;
   int height_;
   std::vector<uint32_t> pixels_;
-  bool uniform_ = false;   // every pixel outside drawn_ is uniformPixel_
+  bool uniform_ = false;  // every pixel outside drawn_ is uniformPixel_
   uint32_t uniformPixel_ = 0;
   Rect drawn_;
-  Rect changed_;
 };
 
 class SoftwareRenderer : public Renderer {
@@ -120,9 +116,10 @@ class SoftwareRenderer : public Renderer {
     const Stamp* stamp = nullptr;
   };
   std::array<RecentStamp, 64> recent_{};
-  // What the previous present changed: the other buffer, which the next
-  // present replaces on screen, differs from this one's start there too.
-  Rect previousChange_;
+  // Where the two buffers may differ: outside it they are the same, so a
+  // present changes the screen only inside it.
+  Rect buffersDiffer_;
+  void Changed(const Rect& area) { buffersDiffer_.Include(area); }
 };
 
 }  // namespace platform

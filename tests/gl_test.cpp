@@ -182,21 +182,27 @@ TEST_F(OffscreenGl, OvalsMatchTheQuadPathExactly) {
                            << " pixels differ";
 }
 
-TEST_F(OffscreenGl, TheWindowShowsThePresentedFrameExactly) {
+// Presents update only what changed; the window must still show each
+// frame whole, exactly as composited.
+TEST_F(OffscreenGl, TheWindowShowsEachPresentedFrameExactly) {
   SoftwareRenderer cpu(800, 600, window_.get());
-  Graphics graphics(cpu, *std::make_unique<ManualClock>());
-  graphics.SetClsColor(12, 34, 56);
-  graphics.Cls();
-  graphics.SetBlend(kLightBlend);
+  ManualClock clock;
+  Graphics graphics(cpu, clock);
   const Image ball = Ball();
-  for (int i = 0; i < 500; ++i) {
-    graphics.SetColor(i % 256, (i * 3) % 256, 255 - i % 256);
-    graphics.SetScale(1.0f - (i % 20) * 0.05f, 1.0f - (i % 20) * 0.05f);
-    graphics.DrawImage(ball, float(i * 7 % 800), float(i * 11 % 600));
+  for (int frame = 0; frame < 12; ++frame) {
+    SCOPED_TRACE(frame);
+    graphics.SetClsColor(12 + frame / 4 * 30, 34, 56);
+    graphics.Cls();
+    graphics.SetBlend(kLightBlend);
+    for (int i = 0; i < 200; ++i) {
+      graphics.SetColor(i % 256, (i * 3) % 256, 255 - i % 256);
+      graphics.SetScale(1.0f - (i % 20) * 0.05f, 1.0f - (i % 20) * 0.05f);
+      graphics.DrawImage(ball, float(300 + (i * 7 + frame * 13) % 200), float((i * 11 + frame) % 600));
+    }
+    const std::vector<uint32_t> drawn = cpu.ReadBack();
+    graphics.Flip(0);
+    ASSERT_EQ(window_->ReadScreen(), drawn);
   }
-  const std::vector<uint32_t> drawn = cpu.ReadBack();
-  graphics.Flip(0);
-  EXPECT_EQ(window_->ReadScreen(), drawn);
 }
 
 TEST_F(OffscreenGl, KeyEventsReachTheKeyboard) {

@@ -220,3 +220,74 @@ TEST_F(Canvas, PresentingExchangesTheBuffers) {
   graphics.Flip(0);
   EXPECT_EQ(At(0, 0), 0xFF0A0000u) << "the back buffer holds the picture shown before";
 }
+
+namespace {
+
+// A screen that keeps only what each present says has changed, as a screen
+// updating partially would, and checks that the result is the whole picture.
+class PartialScreen : public Screen {
+ public:
+  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool) override {
+    // The screen starts black.
+    if (shown.empty()) shown.assign(static_cast<std::size_t>(width) * height, FramePixel(kBlack));
+    ASSERT_GE(changed.left, 0);
+    ASSERT_GE(changed.top, 0);
+    ASSERT_LE(changed.right, width);
+    ASSERT_LE(changed.bottom, height);
+    for (int y = changed.top; y < changed.bottom; ++y)
+      for (int x = changed.left; x < changed.right; ++x) shown[y * width + x] = rgba[y * width + x];
+    matches = std::equal(shown.begin(), shown.end(), rgba);
+    changedArea = changed.Empty() ? 0 : (changed.right - changed.left) * (changed.bottom - changed.top);
+  }
+  std::vector<uint32_t> shown;
+  bool matches = false;
+  int changedArea = 0;
+};
+
+}  // namespace
+
+TEST(PartialPresents, TheChangedBoxCoversEveryChangedPixel) {
+  PartialScreen screen;
+  SoftwareRenderer renderer(64, 48, &screen);
+  ManualClock clock;
+  Graphics graphics(renderer, clock);
+  const Image ball = Ball();
+  graphics.SetBlend(kLightBlend);
+  for (int frame = 0; frame < 60; ++frame) {
+    SCOPED_TRACE(frame);
+    // The background changes now and then; marks move every frame; some
+    // frames draw nothing and some do not clear.
+    if (frame % 7 != 3) {
+      graphics.SetClsColor(frame / 10 * 20, 0, 0);
+      graphics.Cls();
+    }
+    for (int i = 0; i < frame % 4; ++i) {
+      graphics.SetColor(255, frame * 4, i * 60);
+      graphics.DrawImage(ball, float((frame * 11 + i * 17) % 70 - 3), float((frame * 7 + i * 5) % 52 - 2));
+    }
+    if (frame % 9 == 0) graphics.DrawOval(float(frame % 50), 10, 12, 12);
+    graphics.Flip(0);
+    ASSERT_TRUE(screen.matches);
+  }
+}
+
+TEST(PartialPresents, ClearingToTheSameColourChangesOnlyWhatWasDrawn) {
+  PartialScreen screen;
+  SoftwareRenderer renderer(64, 48, &screen);
+  ManualClock clock;
+  Graphics graphics(renderer, clock);
+  const Image ball = Ball();
+  for (int frame = 0; frame < 4; ++frame) {
+    graphics.Cls();
+    graphics.DrawImage(ball, 20, 20);  // 8 x 8 pixels
+    graphics.Flip(0);
+  }
+  EXPECT_EQ(screen.changedArea, 64);
+  graphics.Cls();
+  graphics.Flip(0);
+  EXPECT_EQ(screen.changedArea, 64) << "only the ball goes";
+  graphics.Cls();
+  graphics.Flip(0);
+  EXPECT_EQ(screen.changedArea, 0);
+  EXPECT_TRUE(screen.matches);
+}
