@@ -46,6 +46,9 @@ class Screen {
   // blank if the display can.
   virtual void Show(const uint32_t* rgba, int width, int height, const Rect& changed,
                     bool vsync) = 0;
+  // False while the display is lost (a full-screen program minimised by a
+  // task switch): nothing is drawn or presented then.
+  virtual bool Available() const { return true; }
 };
 
 class Renderer {

@@ -196,10 +196,14 @@ SoftwareRenderer::SoftwareRenderer(int width, int height, Screen* screen)
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
-void SoftwareRenderer::Cls(Rgb colour) { Changed(buffers_[back_].Clear(FramePixel(colour.Argb()))); }
+void SoftwareRenderer::Cls(Rgb colour) {
+  if (DisplayLost()) return;
+  Changed(buffers_[back_].Clear(FramePixel(colour.Argb())));
+}
 
 void SoftwareRenderer::DrawImage(const Image& image, int frame, float x, float y,
                                  const DrawState& state) {
+  if (DisplayLost()) return;
   const Quad quad = ImageQuad(image, x, y, state.scaleX, state.scaleY);
   if (!(std::fabs(quad.x0) < kFarAway && std::fabs(quad.x1) < kFarAway &&
         std::fabs(quad.y0) < kFarAway && std::fabs(quad.y1) < kFarAway)) {
@@ -297,6 +301,7 @@ void SoftwareRenderer::Composite(const Stamp& stamp, const Placement& placement,
 
 void SoftwareRenderer::DrawImagePlain(const Image& image, int frame, float x, float y,
                                       const DrawState& state) {
+  if (DisplayLost()) return;
   const Quad quad = ImageQuad(image, x, y, state.scaleX, state.scaleY);
   if (!(std::fabs(quad.x0) < kFarAway && std::fabs(quad.x1) < kFarAway &&
         std::fabs(quad.y0) < kFarAway && std::fabs(quad.y1) < kFarAway)) {
@@ -332,6 +337,7 @@ void SoftwareRenderer::DrawImagePlain(const Image& image, int frame, float x, fl
 
 void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
                                 const DrawState& state) {
+  if (DisplayLost()) return;
   const std::vector<Point> corners = OvalCorners(x, y, width, height, state.scaleX, state.scaleY);
   std::vector<std::pair<int64_t, int64_t>> snapped;
   snapped.reserve(corners.size());
@@ -379,6 +385,7 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
 }
 
 void SoftwareRenderer::Present(bool vsync) {
+  if (DisplayLost()) return;
   FrameBuffer& finished = buffers_[back_];
   const FrameBuffer& shown = buffers_[1 - back_];
   // Both cleared to one colour since: they differ only where drawn on.

@@ -102,6 +102,7 @@ class SoftwareRenderer : public Renderer {
     std::size_t operator()(const StampKey& key) const;
   };
 
+  bool DisplayLost() const { return screen_ != nullptr && !screen_->Available(); }
   const Stamp& StampFor(const Image& image, int frame, const Placement& placement);
   void Composite(const Stamp& stamp, const Placement& placement, const DrawState& state);
 

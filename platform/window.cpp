@@ -284,6 +284,18 @@ void Window::Handle(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys_.FocusLost();
       if (event.window.event == SDL_WINDOWEVENT_EXPOSED) impl_->windowNeedsAll = true;
+      if (mode_.depth != 0) {
+        // A full-screen display is lost when a task switch minimises it.
+        if (event.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+            event.window.event == SDL_WINDOWEVENT_HIDDEN) {
+          displayLost_ = true;
+        } else if (event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                   event.window.event == SDL_WINDOWEVENT_SHOWN) {
+          displayLost_ = false;
+          impl_->windowNeedsAll = true;
+          impl_->backHoldsPicture = false;
+        }
+      }
       break;
     default:
       // The close request (SDL_QUIT, SDL_WINDOWEVENT_CLOSE) is ignored on purpose.

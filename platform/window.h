@@ -52,6 +52,7 @@ class Window : public Screen, public Keyboard {
 
   // Screen
   void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
+  bool Available() const override { return !displayLost_; }
   // Keyboard
   int KeyHit(int key) override;
   bool KeyDown(int key) override;
@@ -90,6 +91,7 @@ class Window : public Screen, public Keyboard {
   std::unique_ptr<Impl> impl_;
   KeyState keys_;
   bool vsyncOffered_ = false;
+  bool displayLost_ = false;  // full screen, minimised away
   int swapInterval_ = -2;  // unknown
 };
 

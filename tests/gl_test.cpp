@@ -205,6 +205,40 @@ TEST_F(OffscreenGl, TheWindowShowsEachPresentedFrameExactly) {
   }
 }
 
+TEST_F(OffscreenGl, FaintDiscsReachTheScreenExactly) {
+  SoftwareRenderer cpu(800, 600, window_.get());
+  ManualClock clock;
+  Graphics graphics(cpu, clock);
+  graphics.SetAlpha(0.1f);
+  graphics.SetBlend(kLightBlend);
+  graphics.SetColor(255, 0, 0);
+  auto redAt = [&](int x, int y) { return (window_->ReadScreen()[y * 800 + x] >> 16) & 255; };
+  graphics.DrawOval(100, 100, 50, 50);
+  graphics.Flip(0);
+  // Inside the disc 25 everywhere (never 50: each pixel is blended once),
+  // outside it nothing.
+  const std::vector<uint32_t> screen = window_->ReadScreen();
+  int inside = 0;
+  for (int y = 90; y < 160; ++y) {
+    for (int x = 90; x < 160; ++x) {
+      const uint32_t red = (screen[y * 800 + x] >> 16) & 255;
+      ASSERT_TRUE(red == 0 || red == 25) << x << "," << y << ": " << red;
+      inside += red == 25;
+    }
+  }
+  EXPECT_NEAR(inside, 1963, 40);  // about pi x 25 x 25
+  for (int frame = 0; frame < 2; ++frame) {
+    for (int i = 0; i < 10; ++i) graphics.DrawOval(300, 300, 50, 50);
+    graphics.Flip(0);
+  }
+  EXPECT_EQ(redAt(325, 325), 250u);
+  graphics.DrawOval(300, 300, 50, 50);
+  graphics.Flip(0);
+  graphics.DrawOval(300, 300, 50, 50);
+  graphics.Flip(0);
+  EXPECT_EQ(redAt(325, 325), 255u);
+}
+
 TEST_F(OffscreenGl, KeyEventsReachTheKeyboard) {
   auto push = [](Uint32 type, SDL_Keycode key, bool repeat) {
     SDL_Event event{};
