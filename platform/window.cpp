@@ -206,9 +206,21 @@ std::unique_ptr<Window> Window::Open(const GraphicsMode& mode, const WindowOptio
     exactMode = ChooseDisplayMode(mode, displayMode);
     windowFlags |= exactMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
   }
-  const int x = mode.depth != 0 ? SDL_WINDOWPOS_UNDEFINED : kWindowX;
-  const int y = mode.depth != 0 ? SDL_WINDOWPOS_UNDEFINED : kWindowY;
-  impl->window = SDL_CreateWindow(kWindowTitle, x, y, mode.width, mode.height, windowFlags);
+  int x = kWindowX, y = kWindowY, width = mode.width, height = mode.height;
+  if (mode.depth != 0) {
+    // Full screen covers the display from its corner; without the asked
+    // mode, at the desktop's size (the picture is then scaled to fit).
+    SDL_Rect bounds{0, 0, mode.width, mode.height};
+    SDL_GetDisplayBounds(0, &bounds);
+    x = bounds.x;
+    y = bounds.y;
+    if (!exactMode) {
+      width = bounds.w;
+      height = bounds.h;
+      windowFlags |= SDL_WINDOW_BORDERLESS;
+    }
+  }
+  impl->window = SDL_CreateWindow(kWindowTitle, x, y, width, height, windowFlags);
   if (impl->window == nullptr) {
     error = std::string("cannot create the window: ") + SDL_GetError();
     return nullptr;
