@@ -1,0 +1,117 @@
+// Runs swirl or worms for a while in a real window, exactly as the programs
+// do, and reports the spacing of their presents and the CPU they use over
+// SECONDS, after WARMUP seconds (swirl needs about 35 to fill up):
+//   frame_timing swirl|worms SECONDS [WARMUP]
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app.h"
+#include "swirl.h"
+#include "worms.h"
+
+using namespace platform;
+
+namespace {
+
+// Passes frames on to the window, noting when each one left.
+class TimingScreen : public Screen {
+ public:
+  explicit TimingScreen(Window& window) : window_(window) {}
+  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override {
+    window_.Show(rgba, width, height, changed, vsync);
+    window_.Finish();
+    shownAt.push_back(std::chrono::steady_clock::now());
+  }
+  bool Available() const override { return window_.Available(); }
+  std::vector<std::chrono::steady_clock::time_point> shownAt;
+
+ private:
+  Window& window_;
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3 || argc > 4 ||
+      (std::strcmp(argv[1], "swirl") != 0 && std::strcmp(argv[1], "worms") != 0)) {
+    std::fprintf(stderr, "usage: frame_timing swirl|worms SECONDS [WARMUP]\n");
+    return 2;
+  }
+  const bool swirl = std::strcmp(argv[1], "swirl") == 0;
+  const double seconds = std::atof(argv[2]);
+  const double warmup = argc == 4 ? std::atof(argv[3]) : 0.0;
+  const GraphicsMode mode = swirl ? GraphicsMode{800, 600, 0, 60, 0} : GraphicsMode{1024, 768, 32, 60, 0};
+
+  App::TuneAllocator();
+  std::string error;
+  auto window = Window::Open(mode, WindowOptions{}, error);
+  if (window == nullptr) {
+    std::fprintf(stderr, "frame_timing: %s\n", error.c_str());
+    return 1;
+  }
+  WindowClock clock(*window);
+  TimingScreen screen(*window);
+  SoftwareRenderer renderer(mode.width, mode.height, &screen);
+  Graphics graphics(renderer, clock, mode.hertz);
+  Random random;
+  std::unique_ptr<swirl::Swirl> swirlDemo;
+  std::unique_ptr<worms::Worms> wormsDemo;
+  if (swirl) {
+    swirlDemo = std::make_unique<swirl::Swirl>(graphics, clock, *window, random);
+  } else {
+    wormsDemo = std::make_unique<worms::Worms>(graphics, clock, *window, random);
+  }
+  auto elapsed = [](std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+  };
+  auto start = std::chrono::steady_clock::now();
+  double cpuStart = CpuSeconds();
+  bool warm = warmup <= 0.0;
+  std::size_t mostMarks = 0, mostParticles = 0;
+  while (!warm || elapsed(start) < seconds) {
+    if (!warm && elapsed(start) >= warmup) {
+      warm = true;
+      start = std::chrono::steady_clock::now();
+      cpuStart = CpuSeconds();
+      screen.shownAt.clear();
+    }
+    const bool goOn = swirl ? swirlDemo->Frame() : wormsDemo->Frame();
+    if (!goOn || Window::TerminationSignal() != 0) break;
+    if (swirl) {
+      mostMarks = std::max(mostMarks, swirlDemo->ttList.Count());
+      mostParticles = std::max(mostParticles, swirlDemo->tpList.Count());
+    }
+  }
+  const double wall = elapsed(start);
+  const double cpu = CpuSeconds() - cpuStart;
+
+  std::vector<double> spacing;
+  for (std::size_t i = 1; i < screen.shownAt.size(); ++i) {
+    spacing.push_back(std::chrono::duration<double, std::milli>(screen.shownAt[i] - screen.shownAt[i - 1]).count());
+  }
+  std::sort(spacing.begin(), spacing.end());
+  if (spacing.empty()) {
+    std::fprintf(stderr, "frame_timing: no frames\n");
+    return 1;
+  }
+  std::printf("%s: %zu frames in %.1f s; spacing median %.2f ms, p99 %.2f ms, max %.2f ms; CPU %.1f%% of one core\n",
+              argv[1], screen.shownAt.size(), wall, spacing[spacing.size() / 2],
+              spacing[spacing.size() * 99 / 100], spacing.back(), 100.0 * cpu / wall);
+  if (swirl) std::printf("swirl: at most %zu particles and %zu marks alive (life %d)\n", mostParticles, mostMarks, swirlDemo->life);
+  return 0;
+}
