@@ -1,0 +1,188 @@
+# Shared helpers for the end-to-end tests: a private X server, the programs
+# under test, their windows and screenshots. Source it; then call e2e_init.
+# Every process started here is bounded by `timeout -k` and is stopped by
+# the exit trap, so a failing test leaves nothing behind.
+
+E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+E2E_TOOL="$E2E_DIR/e2e_tool.py"
+E2E_NAME=""
+E2E_WORK=""
+E2E_PIDS=()  # `timeout` processes to stop on exit, newest last
+
+# fail MESSAGE: ends the test with a clear message.
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -n "$E2E_WORK" ]] && echo "      (screenshots and logs in $E2E_WORK)" >&2
+  exit 1
+}
+
+note() { echo "$E2E_NAME: $*"; }
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+# e2e_init NAME: a fresh work directory (kept for looking at after a failure)
+# and the clean-up trap.
+e2e_init() {
+  E2E_NAME="$1"
+  E2E_WORK="$PWD/$1.out"
+  rm -rf "$E2E_WORK"
+  mkdir -p "$E2E_WORK"
+  local tool
+  for tool in Xvfb xdpyinfo xdotool xwininfo xprop wmctrl openbox import python3 timeout; do
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/install-deps.sh)"
+  done
+  trap e2e_cleanup EXIT
+}
+
+e2e_cleanup() {
+  local i pid
+  # Newest first: the programs go before their X server.
+  for (( i=${#E2E_PIDS[@]}-1; i>=0; i-- )); do
+    pid="${E2E_PIDS[$i]}"
+    kill -TERM "$pid" 2>/dev/null || true
+  done
+  for pid in "${E2E_PIDS[@]}"; do
+    # `timeout -k` turns a lingering TERM into KILL; this just waits for it.
+    wait "$pid" 2>/dev/null || true
+  done
+}
+
+# start_bounded SECONDS LOGFILE COMMAND...: runs a command in the background
+# under `timeout -k`; its pid (that of `timeout`) is in BOUNDED_PID.
+start_bounded() {
+  local seconds="$1" log="$2"
+  shift 2
+  timeout -k 2 "$seconds" "$@" >"$log" 2>&1 &
+  BOUNDED_PID=$!
+  E2E_PIDS+=("$BOUNDED_PID")
+}
+
+# start_xvfb WxHxD: a private X server on a free display (the server picks
+# it), DISPLAY pointing at it once it answers.
+start_xvfb() {
+  local geometry="$1" display_file="$E2E_WORK/display" deadline xvfb_pid
+  : >"$display_file"
+  # Lives at most as long as a whole test may take; `-displayfd` writes the
+  # display number once the server accepts connections.
+  timeout -k 2 120 Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset \
+    3>"$display_file" >"$E2E_WORK/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  E2E_PIDS+=("$xvfb_pid")
+  deadline=$(( $(now_ms) + 10000 ))
+  until [[ -s "$display_file" ]] && grep -q '^[0-9]' "$display_file"; do
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(tail -n 5 "$E2E_WORK/xvfb.log")"
+    (( $(now_ms) < deadline )) || fail "Xvfb gave no display number within 10 s"
+    sleep 0.05
+  done
+  export DISPLAY=":$(head -n 1 "$display_file")"
+  unset WAYLAND_DISPLAY
+  until timeout -k 1 5 xdpyinfo >/dev/null 2>&1; do
+    (( $(now_ms) < deadline )) || fail "Xvfb on $DISPLAY does not answer"
+    sleep 0.05
+  done
+  note "Xvfb $geometry on $DISPLAY"
+}
+
+# start_window_manager: openbox, which turns close requests (_NET_CLOSE_WINDOW,
+# the close box, Alt+F4) into WM_DELETE_WINDOW messages to the client.
+start_window_manager() {
+  local deadline
+  start_bounded 120 "$E2E_WORK/openbox.log" openbox --sm-disable
+  deadline=$(( $(now_ms) + 10000 ))
+  until timeout -k 1 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    kill -0 "$BOUNDED_PID" 2>/dev/null || fail "openbox did not start: $(tail -n 5 "$E2E_WORK/openbox.log")"
+    (( $(now_ms) < deadline )) || fail "openbox did not take over the display within 10 s"
+    sleep 0.05
+  done
+}
+
+# wait_until_managed WINDOW: until the window manager has taken the window.
+wait_until_managed() {
+  local window="$1" deadline
+  deadline=$(( $(now_ms) + 5000 ))
+  until timeout -k 1 5 xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; do
+    (( $(now_ms) < deadline )) || fail "the window manager did not take window $window within 5 s"
+    sleep 0.05
+  done
+}
+
+# start_program NAME SECONDS COMMAND...: runs the program under test in the
+# background; its own pid ends up in $E2E_WORK/NAME.pid and how it ended in
+# $E2E_WORK/NAME.status ("exit N" or "signal N"). Its output goes to
+# $E2E_WORK/NAME.log.
+start_program() {
+  local name="$1" seconds="$2"
+  shift 2
+  rm -f "$E2E_WORK/$name.pid" "$E2E_WORK/$name.status"
+  start_bounded "$seconds" "$E2E_WORK/$name.log" \
+    python3 "$E2E_TOOL" run "$E2E_WORK/$name.status" "$E2E_WORK/$name.pid" "$@"
+}
+
+# program_pid NAME: the pid of the program itself (not of its wrappers).
+program_pid() {
+  local name="$1" deadline
+  deadline=$(( $(now_ms) + 5000 ))
+  until [[ -s "$E2E_WORK/$name.pid" ]]; do
+    (( $(now_ms) < deadline )) || fail "$name did not start"
+    sleep 0.02
+  done
+  head -n 1 "$E2E_WORK/$name.pid"
+}
+
+program_running() {
+  [[ ! -e "$E2E_WORK/$1.status" ]] && kill -0 "$(program_pid "$1")" 2>/dev/null
+}
+
+# wait_for_end NAME MILLISECONDS: prints how the program ended ("exit N",
+# "signal N"), or "running" if it is still going at the deadline.
+wait_for_end() {
+  local name="$1" deadline
+  deadline=$(( $(now_ms) + $2 ))
+  until [[ -s "$E2E_WORK/$name.status" ]]; do
+    if (( $(now_ms) >= deadline )); then
+      echo "running"
+      return 0
+    fi
+    sleep 0.02
+  done
+  head -n 1 "$E2E_WORK/$name.status"
+}
+
+# find_window NAME: the id of the program's visible window (waits up to 10 s).
+find_window() {
+  local name="$1" pid window
+  pid="$(program_pid "$name")"
+  window="$(timeout -k 1 10 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" \
+    || true
+  if [[ -z "$window" ]]; then
+    fail "$name (pid $pid) showed no window within 10 s; its output: $(tail -n 5 "$E2E_WORK/$name.log")"
+  fi
+  echo "$window"
+}
+
+# window_geometry WINDOW: "X Y WIDTH HEIGHT" of the window's client area, in
+# screen coordinates.
+window_geometry() {
+  timeout -k 1 5 xwininfo -id "$1" | awk '
+    /Absolute upper-left X:/ { x = $NF }
+    /Absolute upper-left Y:/ { y = $NF }
+    /^ *Width:/ { w = $NF }
+    /^ *Height:/ { h = $NF }
+    END { print x, y, w, h }'
+}
+
+# screenshot FILE.ppm [WxH+X+Y]: the screen (or that part of it), 8 bits per
+# channel, with a PNG next to it for people.
+screenshot() {
+  local file="$1" crop=()
+  [[ $# -ge 2 ]] && crop=(-crop "$2" +repage)
+  timeout -k 1 10 import -window root "${crop[@]}" -depth 8 "ppm:$file" \
+    || fail "could not take a screenshot of $DISPLAY"
+  timeout -k 1 10 convert "$file" "${file%.ppm}.png" || true
+}
+
+# focus_window WINDOW: makes it the active window, so it gets the keys.
+focus_window() {
+  timeout -k 1 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 \
+    || fail "could not activate window $1"
+}

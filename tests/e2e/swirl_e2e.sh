@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# End-to-end test of the swirl program on a private X server: its window,
+# its picture, and every way it can (and must not) end.
+# Usage: swirl_e2e.sh PATH/TO/swirl
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+SWIRL="${1:?usage: swirl_e2e.sh PATH/TO/swirl}"
+[[ -x "$SWIRL" ]] || { echo "FAIL: $SWIRL is not an executable" >&2; exit 1; }
+
+# Coloured pixels a few seconds of trails give at the least: a still
+# picture of the newest particles alone stays well below it.
+MIN_TRAIL_PIXELS=2000
+# Pixels that must change in half a second: the whole background shifts
+# colour every tenth of a second, and the trails move.
+MIN_CHANGED_PIXELS=1000
+
+check_fails_without_display() {
+  local started elapsed status=0 lines
+  started=$(now_ms)
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout -k 1 5 "$SWIRL" \
+    >"$E2E_WORK/nodisplay.out" 2>"$E2E_WORK/nodisplay.err" || status=$?
+  elapsed=$(( $(now_ms) - started ))
+  lines=$(wc -l <"$E2E_WORK/nodisplay.err")
+  (( status != 124 && status != 137 )) || fail "without a display swirl ran on until killed"
+  (( status != 0 )) || fail "without a display swirl exited with status 0"
+  (( elapsed < 1000 )) || fail "without a display swirl took ${elapsed} ms to give up (limit 1000)"
+  [[ "$lines" -eq 1 && -n "$(tr -d '[:space:]' <"$E2E_WORK/nodisplay.err")" ]] \
+    || fail "without a display swirl printed $lines lines on stderr instead of one: $(head -c 600 "$E2E_WORK/nodisplay.err")"
+  note "no display: status $status after ${elapsed} ms: $(cat "$E2E_WORK/nodisplay.err")"
+}
+
+check_window_geometry() {
+  local window="$1" geometry
+  geometry="$(window_geometry "$window")"
+  [[ "$geometry" == "32 32 800 600" ]] \
+    || fail "window client area (x y width height) is '$geometry', expected '32 32 800 600'"
+  note "window $window: 800 x 600 at (32, 32)"
+}
+
+check_trails_drawn() {
+  local deadline shot count=0 n=0
+  sleep 1  # the first particles need a moment to leave trails
+  deadline=$(( $(now_ms) + 9000 ))
+  while true; do
+    n=$(( n + 1 ))
+    shot="$E2E_WORK/trails-$n.ppm"
+    screenshot "$shot" 800x600+32+32
+    count=$(python3 "$E2E_TOOL" coloured "$shot")
+    (( count >= MIN_TRAIL_PIXELS )) && break
+    (( $(now_ms) < deadline )) \
+      || fail "only $count pixels differ from the background and black (need $MIN_TRAIL_PIXELS): no trails drawn; see ${shot%.ppm}.png"
+    sleep 0.5
+  done
+  note "trails: $count coloured pixels in ${shot%.ppm}.png"
+}
+
+check_animates() {
+  local changed
+  screenshot "$E2E_WORK/frame-a.ppm" 800x600+32+32
+  sleep 0.5
+  screenshot "$E2E_WORK/frame-b.ppm" 800x600+32+32
+  changed=$(python3 "$E2E_TOOL" changed "$E2E_WORK/frame-a.ppm" "$E2E_WORK/frame-b.ppm")
+  (( changed >= MIN_CHANGED_PIXELS )) \
+    || fail "only $changed pixels changed in 0.5 s (need $MIN_CHANGED_PIXELS): the picture is not animating"
+  note "animates: $changed pixels changed in 0.5 s"
+}
+
+# A client that quits on WM_DELETE_WINDOW must get it from the same request:
+# otherwise swirl surviving it would prove nothing.
+check_close_request_is_delivered() {
+  local window status
+  start_program probe 20 python3 "$E2E_TOOL" close-probe e2e-close-probe
+  window="$(timeout -k 1 10 xdotool search --sync --onlyvisible --name '^e2e-close-probe$' | head -n 1)" \
+    || fail "the close probe showed no window"
+  wait_until_managed "$window"
+  timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the probe window"
+  status="$(wait_for_end probe 2000)"
+  [[ "$status" == "exit 0" ]] && grep -qx closed "$E2E_WORK/probe.log" \
+    || fail "the close request did not reach a test client as WM_DELETE_WINDOW ($status)"
+}
+
+check_close_request_ignored() {
+  local window="$1" status
+  timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the swirl window"
+  status="$(wait_for_end swirl 1000)"
+  [[ "$status" == "running" ]] || fail "swirl ended on a window close request ($status)"
+  timeout -k 1 5 xwininfo -id "$window" >/dev/null 2>&1 \
+    || fail "swirl's window is gone after a close request"
+  note "close request ignored: still running 1 s later"
+}
+
+check_escape_ends() {
+  local window="$1" status
+  focus_window "$window"
+  timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
+  status="$(wait_for_end swirl 2000)"
+  [[ "$status" == "exit 0" ]] || fail "after Escape swirl should exit with status 0 within 2 s, got: $status"
+  note "Escape: exit 0"
+}
+
+# check_signal_ends NAME NUMBER: a fresh swirl, ended by that signal.
+check_signal_ends() {
+  local signal="$1" number="$2" name="swirl-$1" pid status
+  start_program "$name" 20 "$SWIRL"
+  find_window "$name" >/dev/null
+  pid="$(program_pid "$name")"
+  kill -s "$signal" "$pid"
+  status="$(wait_for_end "$name" 2000)"
+  [[ "$status" == "exit $(( 128 + number ))" ]] \
+    || fail "after SIG$signal swirl should exit with status $(( 128 + number )) within 2 s, got: $status"
+  note "SIG$signal: exit $(( 128 + number ))"
+}
+
+main() {
+  local window
+  e2e_init swirl
+  check_fails_without_display
+  start_xvfb 1024x768x24
+
+  start_program swirl 40 "$SWIRL"
+  window="$(find_window swirl)"
+  check_window_geometry "$window"  # before a window manager frames it
+  check_trails_drawn
+  check_animates
+  start_window_manager
+  wait_until_managed "$window"
+  check_close_request_is_delivered
+  check_close_request_ignored "$window"
+  check_escape_ends "$window"
+
+  check_signal_ends TERM 15
+  check_signal_ends INT 2
+  note "PASS"
+}
+
+main "$@"

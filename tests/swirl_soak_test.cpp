@@ -1,0 +1,77 @@
+// A million frames of the swirl's logic: the population stays bounded and
+// memory stays flat.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "swirl.h"
+
+using namespace platform;
+
+namespace {
+
+// Takes the draws and presents and does nothing with them.
+class NullRenderer : public Renderer {
+ public:
+  int Width() const override { return 800; }
+  int Height() const override { return 600; }
+  void Cls(Rgb) override {}
+  void DrawImage(const Image&, int, float, float, const DrawState&) override { ++draws; }
+  void DrawOval(float, float, float, float, const DrawState&) override {}
+  void Present(bool) override {}
+  std::vector<uint32_t> ReadBack() override { return {}; }
+  uint64_t draws = 0;
+};
+
+long ResidentKiB() {
+  long pages = 0, resident = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr) return -1;
+  const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
+  std::fclose(statm);
+  return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+}  // namespace
+
+TEST(SwirlSoak, AMillionFramesStayBounded) {
+  // The clock starts just before 2^31 and so passes both 2^31 and 2^32
+  // (about 4.4 hours of 16 ms frames in all).
+  ManualClock clock(0x7FFF0000u);
+  KeyState keys;
+  Random random;
+  NullRenderer renderer;
+  Graphics graphics(renderer, clock);
+  swirl::Swirl demo(graphics, clock, keys, random);
+  demo.life = 2000;  // the longest life: the most particles
+  const std::size_t particleBound = static_cast<std::size_t>((demo.life + 100) / 6.25 + 2);
+  const int frames = kSanitized ? 200000 : 1000000;
+  std::size_t mostParticles = 0, mostMarks = 0;
+  long residentAtCheckpoint = 0;
+  for (int frame = 1; frame <= frames; ++frame) {
+    ASSERT_TRUE(demo.Frame());
+    mostParticles = std::max(mostParticles, demo.tpList.Count());
+    mostMarks = std::max(mostMarks, demo.ttList.Count());
+    ASSERT_LE(demo.tpList.Count(), particleBound) << "frame " << frame;
+    ASSERT_LE(demo.ttList.Count(), 20 * particleBound) << "frame " << frame;
+    if (frame == frames / 10) residentAtCheckpoint = ResidentKiB();
+  }
+  std::printf("most particles %zu (bound %zu), most marks %zu, frames %d, clock now %u\n",
+              mostParticles, particleBound, mostMarks, frames, clock.Millisecs());
+  // The population really got to its steady state.
+  EXPECT_GT(mostParticles, particleBound * 8 / 10);
+  EXPECT_GT(mostMarks, 20 * particleBound * 8 / 10);
+  const long residentAtEnd = ResidentKiB();
+  std::printf("resident memory: %ld KiB at frame %d, %ld KiB at the end\n", residentAtCheckpoint,
+              frames / 10, residentAtEnd);
+  if (!kSanitized) {
+    EXPECT_LE(residentAtEnd - residentAtCheckpoint, 4 * 1024);
+  }
+}
