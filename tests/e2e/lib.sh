@@ -148,15 +148,35 @@ wait_for_end() {
   head -n 1 "$E2E_WORK/$name.status"
 }
 
-# find_window NAME: the id of the program's visible window (waits up to 10 s).
+# find_window NAME: the id of the program's visible window, as soon as it is
+# mapped (polled more often than `xdotool search --sync` does; tests time
+# things from it). Waits up to 10 s.
 find_window() {
-  local name="$1" pid window
+  local name="$1" pid window="" deadline
   pid="$(program_pid "$name")"
-  window="$(timeout -k 1 10 xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" \
-    || true
-  if [[ -z "$window" ]]; then
-    fail "$name (pid $pid) showed no window within 10 s; its output: $(tail -n 5 "$E2E_WORK/$name.log")"
-  fi
+  deadline=$(( $(now_ms) + 10000 ))
+  while true; do
+    window="$(timeout -k 1 5 xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" || true
+    [[ -n "$window" ]] && break
+    if ! kill -0 "$pid" 2>/dev/null || (( $(now_ms) >= deadline )); then
+      fail "$name (pid $pid) showed no window; its output: $(tail -n 5 "$E2E_WORK/$name.log")"
+    fi
+    sleep 0.05
+  done
+  echo "$window"
+}
+
+# find_window_named TITLE: like find_window, for a window with that exact title.
+find_window_named() {
+  local title="$1" window="" deadline
+  deadline=$(( $(now_ms) + 10000 ))
+  while true; do
+    window="$(timeout -k 1 5 xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)" \
+      || true
+    [[ -n "$window" ]] && break
+    (( $(now_ms) < deadline )) || fail "no window named '$title' showed within 10 s"
+    sleep 0.05
+  done
   echo "$window"
 }
 

@@ -9,8 +9,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 SWIRL="${1:?usage: swirl_e2e.sh PATH/TO/swirl}"
 [[ -x "$SWIRL" ]] || { echo "FAIL: $SWIRL is not an executable" >&2; exit 1; }
 
-# Coloured pixels a few seconds of trails give at the least: a still
-# picture of the newest particles alone stays well below it.
+# Trails are looked for 1.5 to 3 s after the window shows. Until the first
+# shuffle, 2.5 s after start, every particle moves one degree a frame; later
+# a random angle step below one may freeze them all, and a frozen trail is
+# one dot, looking no different from a swirl that draws no trails at all.
+TRAILS_FROM_MS=1500
+TRAILS_UNTIL_MS=3000
+# Coloured pixels the trails of 15 to 30 particles give at the least; the
+# newest mark of each particle alone gives under 1000.
 MIN_TRAIL_PIXELS=2000
 # Pixels that must change in half a second: the whole background shifts
 # colour every tenth of a second, and the trails move.
@@ -39,21 +45,21 @@ check_window_geometry() {
   note "window $window: 800 x 600 at (32, 32)"
 }
 
+# check_trails_drawn SHOWN_AT_MS: SHOWN_AT_MS is when the window showed.
 check_trails_drawn() {
-  local deadline shot count=0 n=0
-  sleep 1  # the first particles need a moment to leave trails
-  deadline=$(( $(now_ms) + 9000 ))
+  local shown_at="$1" shot count=0 best=0 n=0
+  while (( $(now_ms) < shown_at + TRAILS_FROM_MS )); do sleep 0.05; done
   while true; do
     n=$(( n + 1 ))
     shot="$E2E_WORK/trails-$n.ppm"
     screenshot "$shot" 800x600+32+32
     count=$(python3 "$E2E_TOOL" coloured "$shot")
+    (( count > best )) && best=$count
     (( count >= MIN_TRAIL_PIXELS )) && break
-    (( $(now_ms) < deadline )) \
-      || fail "only $count pixels differ from the background and black (need $MIN_TRAIL_PIXELS): no trails drawn; see ${shot%.ppm}.png"
-    sleep 0.5
+    (( $(now_ms) < shown_at + TRAILS_UNTIL_MS )) \
+      || fail "at most $best pixels differ from the background and black (need $MIN_TRAIL_PIXELS): no trails drawn; see $E2E_WORK/trails-*.png"
   done
-  note "trails: $count coloured pixels in ${shot%.ppm}.png"
+  note "trails: $count coloured pixels $(( $(now_ms) - shown_at )) ms after the window showed"
 }
 
 check_animates() {
@@ -72,8 +78,7 @@ check_animates() {
 check_close_request_is_delivered() {
   local window status
   start_program probe 20 python3 "$E2E_TOOL" close-probe e2e-close-probe
-  window="$(timeout -k 1 10 xdotool search --sync --onlyvisible --name '^e2e-close-probe$' | head -n 1)" \
-    || fail "the close probe showed no window"
+  window="$(find_window_named e2e-close-probe)"
   wait_until_managed "$window"
   timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the probe window"
   status="$(wait_for_end probe 2000)"
@@ -114,15 +119,16 @@ check_signal_ends() {
 }
 
 main() {
-  local window
+  local window shown_at
   e2e_init swirl
   check_fails_without_display
   start_xvfb 1024x768x24
 
   start_program swirl 40 "$SWIRL"
   window="$(find_window swirl)"
+  shown_at=$(now_ms)
   check_window_geometry "$window"  # before a window manager frames it
-  check_trails_drawn
+  check_trails_drawn "$shown_at"
   check_animates
   start_window_manager
   wait_until_managed "$window"
