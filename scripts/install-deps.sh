@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build, run and test the demos.
+# Does nothing (and never touches apt) when all of them are present.
+set -euo pipefail
+
+PACKAGES=(
+  # Build
+  cmake
+  make
+  g++
+  # Libraries the programs link against
+  libsdl2-dev
+  libgl-dev
+  libglx-mesa0          # the GLX implementation behind libGL
+  libgl1-mesa-dri       # llvmpipe: OpenGL on the CPU, no GPU needed
+  # Tests and benchmarks
+  libgtest-dev
+  libbenchmark-dev
+  valgrind
+  # A display for machines without one, and tools to drive and inspect it
+  xvfb
+  xserver-xorg-video-dummy  # an X server with switchable display modes
+  x11-utils             # xdpyinfo, xwininfo, xprop
+  x11-apps              # xwd
+  xdotool               # finding windows, sending keys
+  wmctrl                # close requests through the window manager
+  openbox               # a window manager that turns them into WM_DELETE_WINDOW
+  imagemagick           # screenshots (import) and image conversion
+  python3               # pixel checks in the end-to-end tests
+  procps                # pgrep, ps
+)
+
+missing_packages() {
+  local package status
+  for package in "${PACKAGES[@]}"; do
+    status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
+    if [[ "$status" != "ii "* ]]; then
+      printf '%s\n' "$package"
+    fi
+  done
+}
+
+as_root() {
+  if [[ "$(id -u)" -eq 0 ]]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "install-deps: need root or sudo to install packages" >&2
+    exit 1
+  fi
+}
+
+main() {
+  local missing
+  mapfile -t missing < <(missing_packages)
+  if [[ ${#missing[@]} -eq 0 ]]; then
+    echo "install-deps: all packages present"
+    return 0
+  fi
+  echo "install-deps: installing ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+main "$@"
