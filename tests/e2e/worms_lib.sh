@@ -1,0 +1,110 @@
+# shellcheck shell=bash
+# More helpers for the end-to-end tests, beside lib.sh (source that first):
+# held keys, and a real X server whose display mode a program can switch.
+
+# hold_key KEY SECONDS: presses KEY, keeps it down that long, releases it
+# (a program that polls whether a key is down per frame misses a quick tap).
+hold_key() {
+  local key="$1" seconds="$2"
+  timeout -k 1 5 xdotool keydown "$key" || fail "xdotool could not press $key"
+  sleep "$seconds"
+  timeout -k 1 5 xdotool keyup "$key" || fail "xdotool could not release $key"
+}
+
+# write_dummy_xorg_config FILE: Xorg on the dummy video driver with a
+# 1280x1024 desktop that also offers 1024x768 and 800x600. It adds no input
+# devices (only the XTEST ones that xdotool drives), so it never takes a
+# real keyboard or mouse.
+write_dummy_xorg_config() {
+  cat >"$1" <<'EOF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+  Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
+  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+  Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1280x1024" "1024x768" "800x600"
+    Virtual 1280 1024
+  EndSubSection
+EndSection
+EOF
+}
+
+# dummy_xorg_unavailable: prints why this machine cannot run Xorg on the
+# dummy driver, nothing when it can. Xorg wants root to load a config file
+# given by its full path; a missing package is the installer's fault, not a
+# reason to skip.
+dummy_xorg_unavailable() {
+  if [[ "$(id -u)" -ne 0 ]]; then
+    echo "Xorg with a config file of our own needs root"
+    return 0
+  fi
+  command -v Xorg >/dev/null 2>&1 || fail "Xorg is missing (run scripts/install-deps.sh)"
+  command -v xrandr >/dev/null 2>&1 || fail "xrandr is missing (run scripts/install-deps.sh)"
+  [[ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]] \
+    || fail "the dummy video driver for Xorg is missing (run scripts/install-deps.sh)"
+}
+
+# start_dummy_xorg: Xorg on the dummy driver, on a display number the server
+# picks (so parallel tests cannot collide), DISPLAY pointing at it once it
+# answers. -sharevts and -novtswitch keep it off the machine's consoles.
+start_dummy_xorg() {
+  local config="$E2E_WORK/xorg-dummy.conf" display_file="$E2E_WORK/xorg-display" deadline xorg_pid
+  write_dummy_xorg_config "$config"
+  : >"$display_file"
+  timeout -k 2 60 Xorg -displayfd 3 -config "$config" -noreset -nolisten tcp \
+    -sharevts -novtswitch -keeptty -logfile "$E2E_WORK/xorg.log" \
+    3>"$display_file" >"$E2E_WORK/xorg.out" 2>&1 &
+  xorg_pid=$!
+  E2E_PIDS+=("$xorg_pid")
+  deadline=$(( $(now_ms) + 15000 ))
+  until grep -q '^[0-9]' "$display_file"; do
+    kill -0 "$xorg_pid" 2>/dev/null \
+      || fail "Xorg did not start: $(grep -F '(EE)' "$E2E_WORK/xorg.log" 2>/dev/null | tail -n 5)"
+    (( $(now_ms) < deadline )) || fail "Xorg gave no display number within 15 s"
+    sleep 0.05
+  done
+  DISPLAY=":$(head -n 1 "$display_file")"
+  export DISPLAY
+  unset WAYLAND_DISPLAY
+  until timeout -k 1 5 xdpyinfo >/dev/null 2>&1; do
+    (( $(now_ms) < deadline )) || fail "Xorg on $DISPLAY does not answer"
+    sleep 0.05
+  done
+  note "Xorg (dummy driver) on $DISPLAY"
+}
+
+# screen_mode: "SCREEN MODE", the screen's size and the mode the connected
+# output shows, e.g. "1280x1024 1280x1024".
+screen_mode() {
+  timeout -k 1 5 xrandr 2>/dev/null | awk '
+    /^Screen 0:/ { for (i = 1; i < NF; ++i) if ($i == "current") size = $(i + 1) "x" $(i + 3); sub(",", "", size) }
+    /^ / && /\*/ && mode == "" { mode = $1 }
+    END { print size, mode }'
+}
+
+# give_focus WINDOW: the keyboard focus for a window on a display without a
+# window manager (focus_window in lib.sh asks the window manager).
+give_focus() {
+  timeout -k 1 5 xdotool windowfocus --sync "$1" >/dev/null 2>&1 \
+    || fail "could not give the keyboard focus to window $1"
+}
