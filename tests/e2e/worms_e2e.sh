@@ -1,0 +1,259 @@
+#!/usr/bin/env bash
+# End-to-end test of the worms painter on private X servers, driven like a
+# user would:
+#  - without a display it gives up at once: non-zero status, one line on stderr;
+#  - on a 1024x768 screen its window covers the screen, coloured tracks build
+#    up and move, a close request through the window manager does not end it,
+#    Escape held down does (status 0);
+#  - Escape already held when it starts is ignored until pressed again;
+#  - SIGTERM, SIGINT and SIGHUP end it with status 128 + the signal;
+#  - on a 1280x1024 screen without a 1024x768 mode the window covers the
+#    screen and the picture, scaled to 1280x960, leaves 32 black rows above
+#    and below;
+#  - on Xorg's dummy driver, which offers 1024x768, the display mode is
+#    switched while it runs and restored after Escape and after SIGTERM
+#    (skipped, saying so, where Xorg cannot be started: without root).
+# Usage: worms_e2e.sh PATH/TO/worms
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
+
+WORMS="${1:?usage: worms_e2e.sh PATH/TO/worms}"
+[[ -x "$WORMS" ]] || { echo "FAIL: $WORMS is not an executable" >&2; exit 1; }
+WORMS_TOOL="$E2E_DIR/worms_tool.py"
+
+# Pixels a few seconds of tracks paint at the least (about 60000 after 3 s):
+# the six newest discs alone, on a screen cleared every frame, cover ~12000.
+MIN_PAINTED_PIXELS=20000
+# Pixels with a channel of 128 or more: one faint disc reaches about 25, so
+# these exist only where discs pile up on a picture that is never cleared.
+MIN_BRIGHT_PIXELS=10000
+# Pixels that must change in half a second: six worms each paint a new
+# stretch of track about 50 pixels wide.
+MIN_CHANGED_PIXELS=2000
+# How long Escape is held: longer than a frame, so a frame starts while it is down.
+ESCAPE_HOLD_SECONDS=0.3
+# On a 1280x1024 screen the 1024x768 picture is scaled by 1.25 to 1280x960.
+BAND_ROWS=32
+
+check_fails_without_display() {
+  local started elapsed status=0 lines
+  started=$(now_ms)
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout -k 1 5 "$WORMS" \
+    >"$E2E_WORK/nodisplay.out" 2>"$E2E_WORK/nodisplay.err" || status=$?
+  elapsed=$(( $(now_ms) - started ))
+  lines=$(wc -l <"$E2E_WORK/nodisplay.err")
+  (( status != 124 && status != 137 )) || fail "without a display worms ran on until killed"
+  (( status != 0 )) || fail "without a display worms exited with status 0"
+  (( elapsed < 1000 )) || fail "without a display worms took ${elapsed} ms to give up (limit 1000)"
+  [[ "$lines" -eq 1 && -n "$(tr -d '[:space:]' <"$E2E_WORK/nodisplay.err")" ]] \
+    || fail "without a display worms printed $lines lines on stderr instead of one: $(head -c 600 "$E2E_WORK/nodisplay.err")"
+  note "no display: status $status after ${elapsed} ms: $(cat "$E2E_WORK/nodisplay.err")"
+}
+
+# check_covers_screen WINDOW WIDTH HEIGHT
+check_covers_screen() {
+  local window="$1" width="$2" height="$3" geometry
+  geometry="$(window_geometry "$window")"
+  [[ "$geometry" == "0 0 $width $height" ]] \
+    || fail "window client area (x y width height) is '$geometry', expected '0 0 $width $height' (the whole screen)"
+  note "window $window covers the screen: $width x $height at (0, 0)"
+}
+
+# check_tracks_build_up NAME [CROP]: screenshots until the tracks are there
+# (bounded), so that a busy machine's slower start does not fail the test.
+check_tracks_build_up() {
+  local name="$1" crop=("${@:2}") deadline shot painted=0 bright=0 n=0
+  sleep 3
+  deadline=$(( $(now_ms) + 8000 ))
+  while true; do
+    n=$(( n + 1 ))
+    shot="$E2E_WORK/$name-tracks-$n.ppm"
+    screenshot "$shot" "${crop[@]}"
+    read -r painted bright < <(python3 "$WORMS_TOOL" census "$shot")
+    (( painted >= MIN_PAINTED_PIXELS && bright >= MIN_BRIGHT_PIXELS )) && break
+    (( $(now_ms) < deadline )) \
+      || fail "$painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright ones (need $MIN_BRIGHT_PIXELS): no tracks building up; see ${shot%.ppm}.png"
+    sleep 0.5
+  done
+  note "tracks: $painted painted pixels, $bright bright, in ${shot%.ppm}.png"
+}
+
+check_animates() {
+  local changed
+  screenshot "$E2E_WORK/frame-a.ppm"
+  sleep 0.5
+  screenshot "$E2E_WORK/frame-b.ppm"
+  changed=$(python3 "$E2E_TOOL" changed "$E2E_WORK/frame-a.ppm" "$E2E_WORK/frame-b.ppm")
+  (( changed >= MIN_CHANGED_PIXELS )) \
+    || fail "only $changed pixels changed in 0.5 s (need $MIN_CHANGED_PIXELS): the picture is not animating"
+  note "animates: $changed pixels changed in 0.5 s"
+}
+
+# A client that quits on WM_DELETE_WINDOW must get it from the same request:
+# otherwise worms surviving it would prove nothing.
+check_close_request_is_delivered() {
+  local window status
+  start_program probe 20 python3 "$E2E_TOOL" close-probe e2e-close-probe
+  window="$(timeout -k 1 10 xdotool search --sync --onlyvisible --name '^e2e-close-probe$' | head -n 1)" \
+    || fail "the close probe showed no window"
+  wait_until_managed "$window"
+  timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the probe window"
+  status="$(wait_for_end probe 2000)"
+  if [[ "$status" != "exit 0" ]] || ! grep -qx closed "$E2E_WORK/probe.log"; then
+    fail "the close request did not reach a test client as WM_DELETE_WINDOW ($status)"
+  fi
+}
+
+check_close_request_ignored() {
+  local window="$1" status
+  timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the worms window"
+  status="$(wait_for_end worms 1000)"
+  [[ "$status" == "running" ]] || fail "worms ended on a window close request ($status)"
+  timeout -k 1 5 xwininfo -id "$window" >/dev/null 2>&1 \
+    || fail "worms' window is gone after a close request"
+  note "close request ignored: still running 1 s later"
+}
+
+# check_escape_ends NAME: Escape held down ends it with status 0 within 2 s
+# of the press. The caller gives the window the focus first.
+check_escape_ends() {
+  local name="$1" started status
+  started=$(now_ms)
+  hold_key Escape "$ESCAPE_HOLD_SECONDS"
+  status="$(wait_for_end "$name" $(( started + 2000 - $(now_ms) )))"
+  [[ "$status" == "exit 0" ]] \
+    || fail "with Escape held $name should exit with status 0 within 2 s, got: $status"
+  note "Escape held: exit 0 after $(( $(now_ms) - started )) ms"
+}
+
+# Escape down before the window opens must not count, even once the window
+# has the focus (when the display system may report keys already down).
+check_held_escape_ignored() {
+  local window status
+  timeout -k 1 5 xdotool keydown Escape || fail "xdotool could not press Escape"
+  start_program worms-held 20 "$WORMS"
+  window="$(find_window worms-held)"
+  focus_window "$window"
+  sleep 1.5
+  status="$(wait_for_end worms-held 0)"
+  timeout -k 1 5 xdotool keyup Escape || fail "xdotool could not release Escape"
+  [[ "$status" == "running" ]] \
+    || fail "worms ended ($status) on an Escape that was already down when it started"
+  note "Escape held since before the start: still running 1.5 s later"
+  check_escape_ends worms-held
+}
+
+# check_signal_ends NAME NUMBER: a fresh worms, ended by that signal.
+check_signal_ends() {
+  local signal="$1" number="$2" name="worms-$1" pid status
+  start_program "$name" 20 "$WORMS"
+  find_window "$name" >/dev/null
+  pid="$(program_pid "$name")"
+  kill -s "$signal" "$pid"
+  status="$(wait_for_end "$name" 2000)"
+  [[ "$status" == "exit $(( 128 + number ))" ]] \
+    || fail "after SIG$signal worms should exit with status $(( 128 + number )) within 2 s, got: $status"
+  note "SIG$signal: exit $(( 128 + number ))"
+}
+
+# On a screen without the 1024x768 mode: the picture scaled to the full
+# width, black bands above and below in every screenshot, tracks between.
+check_scaled_between_bands() {
+  local width="$1" height="$2" deadline shot top bottom painted bright first last n=0
+  sleep 2
+  deadline=$(( $(now_ms) + 8000 ))
+  while true; do
+    n=$(( n + 1 ))
+    shot="$E2E_WORK/scaled-$n.ppm"
+    screenshot "$shot"
+    read -r top bottom painted bright first last < <(python3 "$WORMS_TOOL" bands "$shot" "$BAND_ROWS")
+    (( top == 0 )) || fail "$top pixels in the top $BAND_ROWS rows are not black; see ${shot%.ppm}.png"
+    (( bottom == 0 )) || fail "$bottom pixels in the bottom $BAND_ROWS rows are not black; see ${shot%.ppm}.png"
+    (( n >= 3 && painted >= MIN_PAINTED_PIXELS && bright >= MIN_BRIGHT_PIXELS )) && break
+    (( $(now_ms) < deadline )) \
+      || fail "between the bands $painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright (need $MIN_BRIGHT_PIXELS); see ${shot%.ppm}.png"
+    sleep 0.7
+  done
+  note "scaled: rows 0-$(( BAND_ROWS - 1 )) and $(( height - BAND_ROWS ))-$(( height - 1 )) black in $n screenshots; between them $painted painted pixels (rows $first-$last) in ${shot%.ppm}.png"
+}
+
+# wait_for_screen_mode EXPECTED WHAT: until xrandr reports "SIZE MODE" (bounded).
+wait_for_screen_mode() {
+  local expected="$1" what="$2" deadline mode
+  deadline=$(( $(now_ms) + 3000 ))
+  until mode="$(screen_mode)"; [[ "$mode" == "$expected" ]]; do
+    (( $(now_ms) < deadline )) || fail "$what: the screen (size, mode) is '$mode', expected '$expected'"
+    sleep 0.05
+  done
+  note "$what: screen and mode $expected"
+}
+
+check_mode_switch_and_restore() {
+  local why window pid status
+  why="$(dummy_xorg_unavailable)"
+  if [[ -n "$why" ]]; then
+    echo "SKIP: $E2E_NAME: display-mode switching not tested: $why"
+    return 0
+  fi
+  start_dummy_xorg
+  wait_for_screen_mode "1280x1024 1280x1024" "Xorg before worms"
+
+  start_program worms-mode 20 "$WORMS"
+  window="$(find_window worms-mode)"
+  wait_for_screen_mode "1024x768 1024x768" "while worms runs"
+  check_covers_screen "$window" 1024 768
+  check_tracks_build_up worms-mode
+  give_focus "$window"
+  check_escape_ends worms-mode
+  wait_for_screen_mode "1280x1024 1280x1024" "after Escape"
+
+  start_program worms-mode-term 20 "$WORMS"
+  find_window worms-mode-term >/dev/null
+  wait_for_screen_mode "1024x768 1024x768" "while worms runs again"
+  pid="$(program_pid worms-mode-term)"
+  kill -s TERM "$pid"
+  status="$(wait_for_end worms-mode-term 2000)"
+  [[ "$status" == "exit 143" ]] || fail "after SIGTERM worms should exit with status 143 within 2 s, got: $status"
+  wait_for_screen_mode "1280x1024 1280x1024" "after SIGTERM"
+}
+
+main() {
+  local window
+  e2e_init worms
+  check_fails_without_display
+
+  # The window manager first, as on a desktop: one that arrives later
+  # frames a full-screen window like any other.
+  start_xvfb 1024x768x24
+  start_window_manager
+  check_close_request_is_delivered
+  start_program worms 40 "$WORMS"
+  window="$(find_window worms)"
+  wait_until_managed "$window"
+  check_covers_screen "$window" 1024 768
+  check_tracks_build_up worms
+  check_animates
+  check_close_request_ignored "$window"
+  focus_window "$window"
+  check_escape_ends worms
+
+  check_held_escape_ignored
+  check_signal_ends TERM 15
+  check_signal_ends INT 2
+  check_signal_ends HUP 1
+
+  start_xvfb 1280x1024x24
+  start_program worms-scaled 40 "$WORMS"
+  window="$(find_window worms-scaled)"
+  check_covers_screen "$window" 1280 1024
+  check_scaled_between_bands 1280 1024
+  give_focus "$window"
+  check_escape_ends worms-scaled
+
+  check_mode_switch_and_restore
+  note "PASS"
+}
+
+main "$@"
