@@ -291,3 +291,34 @@ TEST(PartialPresents, ClearingToTheSameColourChangesOnlyWhatWasDrawn) {
   EXPECT_EQ(screen.changedArea, 0);
   EXPECT_TRUE(screen.matches);
 }
+
+TEST(LostDisplay, NothingIsDrawnOrPresentedAndThePaintingsAreKept) {
+  class SwitchableScreen : public Screen {
+   public:
+    void Show(const uint32_t*, int, int, const Rect&, bool) override { ++shown; }
+    bool Available() const override { return available; }
+    bool available = true;
+    int shown = 0;
+  } screen;
+  SoftwareRenderer renderer(64, 48, &screen);
+  ManualClock clock;
+  Graphics graphics(renderer, clock);
+  graphics.SetBlend(kLightBlend);
+  graphics.SetColor(0, 255, 0);
+  graphics.DrawOval(0, 0, 20, 20);
+  graphics.Flip(0);
+  const uint32_t painted = renderer.Front().Pixel(10, 10);
+  EXPECT_EQ(painted, 0xFF00FF00u);
+
+  screen.available = false;  // a task switch took the display away
+  graphics.DrawOval(30, 20, 20, 20);
+  graphics.Cls();
+  graphics.Flip(0);
+  EXPECT_EQ(screen.shown, 1);
+  EXPECT_EQ(renderer.Back().Pixel(40, 30), 0xFF000000u);
+
+  screen.available = true;
+  graphics.Flip(0);
+  EXPECT_EQ(screen.shown, 2);
+  EXPECT_EQ(renderer.Back().Pixel(10, 10), painted) << "the painting came back";
+}
