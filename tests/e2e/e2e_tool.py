@@ -17,11 +17,23 @@
 import collections
 import ctypes
 import ctypes.util
+import signal
 import subprocess
 import sys
 
 
 def run(status_file, pid_file, argv):
+    child = None
+
+    # Termination signals are passed on, not obeyed: this wrapper must stay
+    # until the program has gone, or `timeout -k` around it would lose track
+    # of a program that is slow to end.
+    def pass_on(number, _frame):
+        if child is not None:
+            child.send_signal(number)
+
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, pass_on)
     child = subprocess.Popen(argv)
     with open(pid_file, "w") as out:
         out.write(f"{child.pid}\n")

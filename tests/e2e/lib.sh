@@ -32,6 +32,10 @@ e2e_init() {
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/install-deps.sh)"
   done
   trap e2e_cleanup EXIT
+  # So that the EXIT trap also runs when the test itself is stopped.
+  trap 'exit 143' TERM
+  trap 'exit 130' INT
+  trap 'exit 129' HUP
 }
 
 e2e_cleanup() {
@@ -44,6 +48,11 @@ e2e_cleanup() {
   for pid in "${E2E_PIDS[@]}"; do
     # `timeout -k` turns a lingering TERM into KILL; this just waits for it.
     wait "$pid" 2>/dev/null || true
+  done
+  # Each `timeout` leads a process group of its own: whatever is left in one
+  # (a program whose wrapper has gone) must not outlive the test.
+  for pid in "${E2E_PIDS[@]}"; do
+    kill -KILL -- "-$pid" 2>/dev/null || true
   done
 }
 
