@@ -19,7 +19,9 @@ PACKAGES=(
   valgrind
   # A display for machines without one, and tools to drive and inspect it
   xvfb
+  xserver-xorg-core     # Xorg, for the dummy driver below
   xserver-xorg-video-dummy  # an X server with switchable display modes
+  x11-xserver-utils     # xrandr
   x11-utils             # xdpyinfo, xwininfo, xprop
   x11-apps              # xwd
   xdotool               # finding windows, sending keys
