@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test twice: a normal
+# build in build/, then one with AddressSanitizer and UndefinedBehavior-
+# Sanitizer in build-sanitize/. Fails if either run fails.
+set -euo pipefail
+
+REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# Any sanitizer report fails the test that caused it.
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$REPO_ROOT/scripts/lsan.supp:print_suppressions=0"
+
+SUMMARIES=()
+
+# run_suite BUILD_DIR [CMAKE_OPTION...]: configures, builds and runs ctest.
+run_suite() {
+  local build_dir="$1" log status=0 summary
+  shift
+  echo "== $build_dir: configure and build"
+  # Called in a condition, so `set -e` does not apply here: check each step.
+  if ! cmake -S "$REPO_ROOT" -B "$REPO_ROOT/$build_dir" "$@" \
+      || ! cmake --build "$REPO_ROOT/$build_dir" -j2; then
+    SUMMARIES+=("$build_dir: build failed")
+    return 1
+  fi
+  echo "== $build_dir: ctest"
+  log="$(mktemp)"
+  (cd "$REPO_ROOT/$build_dir" && ctest --output-on-failure -j2) 2>&1 | tee "$log" || status=$?
+  summary="$(grep -E '^[0-9]+% tests passed' "$log" || echo "no ctest summary (ctest status $status)")"
+  rm -f "$log"
+  SUMMARIES+=("$build_dir: $summary")
+  return "$status"
+}
+
+main() {
+  local failed=0
+  bash "$REPO_ROOT/scripts/install-deps.sh"
+  run_suite build || failed=1
+  run_suite build-sanitize -DDEMOS_SANITIZE=ON -DDEMOS_BENCH=OFF || failed=1
+  echo
+  printf '%s\n' "${SUMMARIES[@]}"
+  if [[ "$failed" -ne 0 ]]; then
+    echo "test: FAILED" >&2
+    return 1
+  fi
+  echo "test: all passed"
+}
+
+main "$@"
