@@ -2,8 +2,8 @@
 # End-to-end test of the worms painter on private X servers, driven like a
 # user would:
 #  - without a display it gives up at once: non-zero status, one line on stderr;
-#  - on a 1024x768 screen its window covers the screen, coloured tracks build
-#    up and move, a close request through the window manager does not end it,
+#  - on a 1024x768 screen its window covers the screen, the pointer goes to
+#    the centre, coloured tracks build up and move, a close request through the window manager does not end it,
 #    Escape held down does (status 0);
 #  - Escape already held when it starts is ignored until pressed again;
 #  - SIGTERM, SIGINT and SIGHUP end it with status 128 + the signal;
@@ -59,6 +59,19 @@ check_covers_screen() {
   [[ "$geometry" == "0 0 $width $height" ]] \
     || fail "window client area (x y width height) is '$geometry', expected '0 0 $width $height' (the whole screen)"
   note "window $window covers the screen: $width x $height at (0, 0)"
+}
+
+# check_pointer_centred WIDTH HEIGHT: the program moves the pointer to the
+# middle of the screen (the caller moved it to a corner before the start).
+check_pointer_centred() {
+  local expected="x:$(( $1 / 2 )) y:$(( $2 / 2 ))" deadline location
+  deadline=$(( $(now_ms) + 2000 ))
+  until location="$(timeout -k 1 5 xdotool getmouselocation 2>/dev/null | cut -d' ' -f1-2)"
+        [[ "$location" == "$expected" ]]; do
+    (( $(now_ms) < deadline )) || fail "the pointer is at '$location', expected the screen centre '$expected'"
+    sleep 0.05
+  done
+  note "pointer moved to the screen centre ($expected)"
 }
 
 # check_tracks_build_up NAME [CROP]: screenshots until the tracks are there
@@ -229,10 +242,12 @@ main() {
   start_xvfb 1024x768x24
   start_window_manager
   check_close_request_is_delivered
+  timeout -k 1 5 xdotool mousemove 3 3 || fail "xdotool could not move the pointer"
   start_program worms 40 "$WORMS"
   window="$(find_window worms)"
   wait_until_managed "$window"
   check_covers_screen "$window" 1024 768
+  check_pointer_centred 1024 768
   check_tracks_build_up worms
   check_animates
   check_close_request_ignored "$window"
@@ -245,9 +260,11 @@ main() {
   check_signal_ends HUP 1
 
   start_xvfb 1280x1024x24
+  timeout -k 1 5 xdotool mousemove 3 3 || fail "xdotool could not move the pointer"
   start_program worms-scaled 40 "$WORMS"
   window="$(find_window worms-scaled)"
   check_covers_screen "$window" 1280 1024
+  check_pointer_centred 1280 1024
   check_scaled_between_bands 1280 1024
   give_focus "$window"
   check_escape_ends worms-scaled
