@@ -200,14 +200,24 @@ window_geometry() {
     END { print x, y, w, h }'
 }
 
-# screenshot FILE.ppm [WxH+X+Y]: the screen (or that part of it), 8 bits per
-# channel, with a PNG next to it for people.
-screenshot() {
+# grab_screen FILE.ppm [WxH+X+Y]: the screen (or that part of it), 8 bits
+# per channel.
+grab_screen() {
   local file="$1" crop=()
   [[ $# -ge 2 ]] && crop=(-crop "$2" +repage)
   timeout -k 1 10 import -window root "${crop[@]}" -depth 8 "ppm:$file" \
     || fail "could not take a screenshot of $DISPLAY"
-  timeout -k 1 10 convert "$file" "${file%.ppm}.png" || true
+}
+
+# save_png FILE.ppm: a PNG next to it, for people.
+save_png() {
+  timeout -k 1 10 convert "$1" "${1%.ppm}.png" || true
+}
+
+# screenshot FILE.ppm [WxH+X+Y]: grab_screen, with the PNG.
+screenshot() {
+  grab_screen "$@"
+  save_png "$1"
 }
 
 # focus_window WINDOW: makes it the active window, so it gets the keys.

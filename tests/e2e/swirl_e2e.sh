@@ -9,14 +9,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 SWIRL="${1:?usage: swirl_e2e.sh PATH/TO/swirl}"
 [[ -x "$SWIRL" ]] || { echo "FAIL: $SWIRL is not an executable" >&2; exit 1; }
 
-# Trails are looked for 1.5 to 3 s after the window shows. Until the first
+# Trails are looked for 1.8 to 3.5 s after the window shows. Until the first
 # shuffle, 2.5 s after start, every particle moves one degree a frame; later
 # a random angle step below one may freeze them all, and a frozen trail is
-# one dot, looking no different from a swirl that draws no trails at all.
-TRAILS_FROM_MS=1500
-TRAILS_UNTIL_MS=3000
-# Coloured pixels the trails of 15 to 30 particles give at the least; the
-# newest mark of each particle alone gives under 1000.
+# one dot, looking much like a swirl that draws no trails at all.
+TRAILS_FROM_MS=1800
+TRAILS_UNTIL_MS=3500
+# Coloured pixels the trails of about 20 particles give at the least (about
+# 3000 at 2 s); the newest mark of each particle alone gives under 1500
+# until 3.5 s.
 MIN_TRAIL_PIXELS=2000
 # Pixels that must change in half a second: the whole background shifts
 # colour every tenth of a second, and the trails move.
@@ -47,19 +48,23 @@ check_window_geometry() {
 
 # check_trails_drawn SHOWN_AT_MS: SHOWN_AT_MS is when the window showed.
 check_trails_drawn() {
-  local shown_at="$1" shot count=0 best=0 n=0
+  local shown_at="$1" shot count=0 best=0 n=0 taken_at
   while (( $(now_ms) < shown_at + TRAILS_FROM_MS )); do sleep 0.05; done
   while true; do
     n=$(( n + 1 ))
     shot="$E2E_WORK/trails-$n.ppm"
-    screenshot "$shot" 800x600+32+32
+    taken_at=$(( $(now_ms) - shown_at ))
+    grab_screen "$shot" 800x600+32+32  # PNGs later: the time window is short
     count=$(python3 "$E2E_TOOL" coloured "$shot")
     (( count > best )) && best=$count
     (( count >= MIN_TRAIL_PIXELS )) && break
-    (( $(now_ms) < shown_at + TRAILS_UNTIL_MS )) \
-      || fail "at most $best pixels differ from the background and black (need $MIN_TRAIL_PIXELS): no trails drawn; see $E2E_WORK/trails-*.png"
+    if (( $(now_ms) >= shown_at + TRAILS_UNTIL_MS )); then
+      for shot in "$E2E_WORK"/trails-*.ppm; do save_png "$shot"; done
+      fail "at most $best pixels differ from the background and black (need $MIN_TRAIL_PIXELS): no trails drawn; see $E2E_WORK/trails-*.png"
+    fi
   done
-  note "trails: $count coloured pixels $(( $(now_ms) - shown_at )) ms after the window showed"
+  save_png "$shot"
+  note "trails: $count coloured pixels in a screenshot taken $taken_at ms after the window showed"
 }
 
 check_animates() {
