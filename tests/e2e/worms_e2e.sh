@@ -37,19 +37,27 @@ ESCAPE_HOLD_SECONDS=0.3
 # On a 1280x1024 screen the 1024x768 picture is scaled by 1.25 to 1280x960.
 BAND_ROWS=32
 
+# Each try must fail at once with one line; giving up within 1 s must
+# happen at least once in three tries: a busy machine can delay a start, a
+# program that waits for a display never makes it.
 check_fails_without_display() {
-  local started elapsed status=0 lines
-  started=$(now_ms)
-  env -u DISPLAY -u WAYLAND_DISPLAY timeout -k 1 5 "$WORMS" \
-    >"$E2E_WORK/nodisplay.out" 2>"$E2E_WORK/nodisplay.err" || status=$?
-  elapsed=$(( $(now_ms) - started ))
-  lines=$(wc -l <"$E2E_WORK/nodisplay.err")
-  (( status != 124 && status != 137 )) || fail "without a display worms ran on until killed"
-  (( status != 0 )) || fail "without a display worms exited with status 0"
-  (( elapsed < 1000 )) || fail "without a display worms took ${elapsed} ms to give up (limit 1000)"
-  [[ "$lines" -eq 1 && -n "$(tr -d '[:space:]' <"$E2E_WORK/nodisplay.err")" ]] \
-    || fail "without a display worms printed $lines lines on stderr instead of one: $(head -c 600 "$E2E_WORK/nodisplay.err")"
-  note "no display: status $status after ${elapsed} ms: $(cat "$E2E_WORK/nodisplay.err")"
+  local started elapsed fastest=999999 status lines
+  for _ in 1 2 3; do
+    status=0
+    started=$(now_ms)
+    env -u DISPLAY -u WAYLAND_DISPLAY timeout -k 1 5 "$WORMS" \
+      >"$E2E_WORK/nodisplay.out" 2>"$E2E_WORK/nodisplay.err" || status=$?
+    elapsed=$(( $(now_ms) - started ))
+    lines=$(wc -l <"$E2E_WORK/nodisplay.err")
+    (( status != 124 && status != 137 )) || fail "without a display worms ran on until killed"
+    (( status != 0 )) || fail "without a display worms exited with status 0"
+    [[ "$lines" -eq 1 && -n "$(tr -d '[:space:]' <"$E2E_WORK/nodisplay.err")" ]] \
+      || fail "without a display worms printed $lines lines on stderr instead of one: $(head -c 600 "$E2E_WORK/nodisplay.err")"
+    (( elapsed < fastest )) && fastest=$elapsed
+    (( fastest < 1000 )) && break
+  done
+  (( fastest < 1000 )) || fail "without a display worms took at least ${fastest} ms to give up in 3 tries (limit 1000)"
+  note "no display: status $status after ${fastest} ms: $(cat "$E2E_WORK/nodisplay.err")"
 }
 
 # check_covers_screen WINDOW WIDTH HEIGHT
@@ -184,9 +192,13 @@ check_scaled_between_bands() {
     read -r top bottom painted bright first last < <(python3 "$WORMS_TOOL" bands "$shot" "$BAND_ROWS")
     (( top == 0 )) || fail "$top pixels in the top $BAND_ROWS rows are not black; see ${shot%.ppm}.png"
     (( bottom == 0 )) || fail "$bottom pixels in the bottom $BAND_ROWS rows are not black; see ${shot%.ppm}.png"
-    (( n >= 3 && painted >= MIN_PAINTED_PIXELS && bright >= MIN_BRIGHT_PIXELS )) && break
-    (( $(now_ms) < deadline )) \
-      || fail "between the bands $painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright (need $MIN_BRIGHT_PIXELS); see ${shot%.ppm}.png"
+    if (( painted >= MIN_PAINTED_PIXELS && bright >= MIN_BRIGHT_PIXELS )); then
+      # Three screenshots at the least, however slow they come: the bands
+      # must stay black while the tracks grow.
+      if (( n >= 3 )); then break; fi
+    elif (( $(now_ms) >= deadline )); then
+      fail "between the bands $painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright (need $MIN_BRIGHT_PIXELS); see ${shot%.ppm}.png"
+    fi
     sleep 0.7
   done
   note "scaled: rows 0-$(( BAND_ROWS - 1 )) and $(( height - BAND_ROWS ))-$(( height - 1 )) black in $n screenshots; between them $painted painted pixels (rows $first-$last) in ${shot%.ppm}.png"
