@@ -82,30 +82,31 @@ check_pointer_centred() {
   note "pointer moved to the screen centre ($expected)"
 }
 
-# check_tracks_build_up NAME [CROP]: screenshots until the tracks are there
+# check_tracks_build_up NAME: screenshots until the tracks are there
 # (bounded), so that a busy machine's slower start does not fail the test.
 check_tracks_build_up() {
-  local name="$1" crop=("${@:2}") deadline shot painted=0 bright=0 n=0
+  local name="$1" deadline shot painted=0 bright=0 n=0
   sleep 3
   deadline=$(( $(now_ms) + 8000 ))
   while true; do
     n=$(( n + 1 ))
     shot="$E2E_WORK/$name-tracks-$n.ppm"
-    screenshot "$shot" "${crop[@]}"
+    grab_screen "$shot"
     read -r painted bright < <(python3 "$WORMS_TOOL" census "$shot")
     (( painted >= MIN_PAINTED_PIXELS && bright >= MIN_BRIGHT_PIXELS )) && break
     (( $(now_ms) < deadline )) \
-      || fail "$painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright ones (need $MIN_BRIGHT_PIXELS): no tracks building up; see ${shot%.ppm}.png"
+      || { save_png "$shot"; fail "$painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright ones (need $MIN_BRIGHT_PIXELS): no tracks building up; see ${shot%.ppm}.png"; }
     sleep 0.5
   done
+  save_png "$shot"
   note "tracks: $painted painted pixels, $bright bright, in ${shot%.ppm}.png"
 }
 
 check_animates() {
   local changed
-  screenshot "$E2E_WORK/frame-a.ppm"
+  grab_screen "$E2E_WORK/frame-a.ppm"
   sleep 0.5
-  screenshot "$E2E_WORK/frame-b.ppm"
+  grab_screen "$E2E_WORK/frame-b.ppm"
   changed=$(python3 "$E2E_TOOL" changed "$E2E_WORK/frame-a.ppm" "$E2E_WORK/frame-b.ppm")
   (( changed >= MIN_CHANGED_PIXELS )) \
     || fail "only $changed pixels changed in 0.5 s (need $MIN_CHANGED_PIXELS): the picture is not animating"
@@ -188,8 +189,9 @@ check_scaled_between_bands() {
   while true; do
     n=$(( n + 1 ))
     shot="$E2E_WORK/scaled-$n.ppm"
-    screenshot "$shot"
+    grab_screen "$shot"
     read -r top bottom painted bright first last < <(python3 "$WORMS_TOOL" bands "$shot" "$BAND_ROWS")
+    (( top == 0 && bottom == 0 )) || save_png "$shot"
     (( top == 0 )) || fail "$top pixels in the top $BAND_ROWS rows are not black; see ${shot%.ppm}.png"
     (( bottom == 0 )) || fail "$bottom pixels in the bottom $BAND_ROWS rows are not black; see ${shot%.ppm}.png"
     if (( painted >= MIN_PAINTED_PIXELS && bright >= MIN_BRIGHT_PIXELS )); then
@@ -197,10 +199,12 @@ check_scaled_between_bands() {
       # must stay black while the tracks grow.
       if (( n >= 3 )); then break; fi
     elif (( $(now_ms) >= deadline )); then
+      save_png "$shot"
       fail "between the bands $painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright (need $MIN_BRIGHT_PIXELS); see ${shot%.ppm}.png"
     fi
     sleep 0.7
   done
+  save_png "$shot"
   note "scaled: rows 0-$(( BAND_ROWS - 1 )) and $(( height - BAND_ROWS ))-$(( height - 1 )) black in $n screenshots; between them $painted painted pixels (rows $first-$last) in ${shot%.ppm}.png"
 }
 
