@@ -42,8 +42,8 @@ constexpr bool kSanitized = false;
 }  // namespace
 
 TEST(SwirlSoak, AMillionFramesStayBounded) {
-  // The clock starts just before 2^31 and so passes both 2^31 and 2^32
-  // (about 4.4 hours of 16 ms frames in all).
+  // The clock starts a minute before 2^31 and passes it early in the run
+  // (a million 16 ms frames are about 4.4 hours).
   ManualClock clock(0x7FFF0000u);
   KeyState keys;
   Random random;
