@@ -201,30 +201,40 @@ void SoftwareRenderer::Cls(Rgb colour) {
   Changed(buffers_[back_].Clear(FramePixel(colour.Argb())));
 }
 
-void SoftwareRenderer::DrawImage(const Image& image, int frame, float x, float y,
-                                 const DrawState& state) {
-  if (DisplayLost()) return;
+bool SoftwareRenderer::Place(const Image& image, float x, float y, const DrawState& state,
+                             Placement& placement) const {
   const Quad quad = ImageQuad(image, x, y, state.scaleX, state.scaleY);
   if (!(std::fabs(quad.x0) < kFarAway && std::fabs(quad.x1) < kFarAway &&
         std::fabs(quad.y0) < kFarAway && std::fabs(quad.y1) < kFarAway)) {
-    return;
+    return false;
   }
-  Placement placement{Snap(quad.x0), Snap(quad.y0), Snap(quad.x1), Snap(quad.y1), 0, 0, 0, 0};
+  placement = Placement{Snap(quad.x0), Snap(quad.y0), Snap(quad.x1), Snap(quad.y1), 0, 0, 0, 0};
   CoveredPixels(std::min(placement.x0, placement.x1), std::max(placement.x0, placement.x1),
                 placement.left, placement.right);
   CoveredPixels(std::min(placement.y0, placement.y1), std::max(placement.y0, placement.y1),
                 placement.top, placement.bottom);
+  return placement.left < placement.right && placement.top < placement.bottom &&
+         placement.right > 0 && placement.bottom > 0 && placement.left < Width() &&
+         placement.top < Height();
+}
+
+void SoftwareRenderer::DrawImage(const Image& image, int frame, float x, float y,
+                                 const DrawState& state) {
+  Placement placement;
+  if (DisplayLost() || !Place(image, x, y, state, placement)) return;
   const int64_t covered = (placement.right - placement.left) * (placement.bottom - placement.top);
-  if (covered <= 0) return;
-  if (placement.right <= 0 || placement.bottom <= 0 || placement.left >= Width() ||
-      placement.top >= Height()) {
-    return;
-  }
   if (covered > kMaxStampPixels) {
-    DrawImagePlain(image, frame, x, y, state);
-    return;
+    SamplePixelByPixel(image, frame, placement, state);
+  } else {
+    Composite(StampFor(image, frame, placement), placement, state);
   }
-  Composite(StampFor(image, frame, placement), placement, state);
+}
+
+void SoftwareRenderer::DrawImagePlain(const Image& image, int frame, float x, float y,
+                                      const DrawState& state) {
+  Placement placement;
+  if (DisplayLost() || !Place(image, x, y, state, placement)) return;
+  SamplePixelByPixel(image, frame, placement, state);
 }
 
 const SoftwareRenderer::Stamp& SoftwareRenderer::StampFor(const Image& image, int frame,
@@ -299,25 +309,14 @@ void SoftwareRenderer::Composite(const Stamp& stamp, const Placement& placement,
   }
 }
 
-void SoftwareRenderer::DrawImagePlain(const Image& image, int frame, float x, float y,
-                                      const DrawState& state) {
-  if (DisplayLost()) return;
-  const Quad quad = ImageQuad(image, x, y, state.scaleX, state.scaleY);
-  if (!(std::fabs(quad.x0) < kFarAway && std::fabs(quad.x1) < kFarAway &&
-        std::fabs(quad.y0) < kFarAway && std::fabs(quad.y1) < kFarAway)) {
-    return;
-  }
+void SoftwareRenderer::SamplePixelByPixel(const Image& image, int frame,
+                                          const Placement& placement, const DrawState& state) {
   FrameBuffer& target = buffers_[back_];
-  const int64_t x0 = Snap(quad.x0), x1 = Snap(quad.x1);
-  const int64_t y0 = Snap(quad.y0), y1 = Snap(quad.y1);
-  int64_t left, right, top, bottom;
-  CoveredPixels(std::min(x0, x1), std::max(x0, x1), left, right);
-  CoveredPixels(std::min(y0, y1), std::max(y0, y1), top, bottom);
-  left = std::max<int64_t>(left, 0);
-  top = std::max<int64_t>(top, 0);
-  right = std::min<int64_t>(right, target.Width());
-  bottom = std::min<int64_t>(bottom, target.Height());
-  if (left >= right || top >= bottom) return;
+  const int64_t x0 = placement.x0, x1 = placement.x1, y0 = placement.y0, y1 = placement.y1;
+  const int64_t left = std::max<int64_t>(placement.left, 0);
+  const int64_t top = std::max<int64_t>(placement.top, 0);
+  const int64_t right = std::min<int64_t>(placement.right, target.Width());
+  const int64_t bottom = std::min<int64_t>(placement.bottom, target.Height());
   target.Touch(Rect{int(left), int(top), int(right), int(bottom)});
   Changed(Rect{int(left), int(top), int(right), int(bottom)});
   const Pixmap& pixmap = image.Frame(frame);

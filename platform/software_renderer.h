@@ -103,6 +103,11 @@ class SoftwareRenderer : public Renderer {
   };
 
   bool DisplayLost() const { return screen_ != nullptr && !screen_->Available(); }
+  // Where the draw lands; false when it covers no pixel of the frame.
+  bool Place(const Image& image, float x, float y, const DrawState& state,
+             Placement& placement) const;
+  void SamplePixelByPixel(const Image& image, int frame, const Placement& placement,
+                          const DrawState& state);
   const Stamp& StampFor(const Image& image, int frame, const Placement& placement);
   void Composite(const Stamp& stamp, const Placement& placement, const DrawState& state);
 
