@@ -3,8 +3,8 @@
 # user would:
 #  - without a display it gives up at once: non-zero status, one line on stderr;
 #  - on a 1024x768 screen its window covers the screen, the pointer goes to
-#    the centre, coloured tracks build up and move, a close request through the window manager does not end it,
-#    Escape held down does (status 0);
+#    the centre, coloured tracks build up and move, a close request through
+#    the window manager does not end it, Escape held down does (status 0);
 #  - Escape already held when it starts is ignored until pressed again;
 #  - SIGTERM, SIGINT and SIGHUP end it with status 128 + the signal;
 #  - on a 1280x1024 screen without a 1024x768 mode the window covers the
