@@ -24,16 +24,19 @@ inline int64_t FloorToInt(double v) {
   return t > v ? t - 1 : t;
 }
 
-// A position in 1/256 pixel, rounded to the nearest.
-inline int64_t Snap(float v) { return FloorToInt(static_cast<double>(v) * kSubpixel + 0.5); }
+// A position in 1/256 pixel, rounded to the nearest (ties to even, in one
+// instruction).
+inline int64_t Snap(float v) { return _mm_cvtsd_si64(_mm_set_sd(static_cast<double>(v) * kSubpixel)); }
 
-inline int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+// Division by 256 rounding down and up (>> on a negative value is an
+// arithmetic shift in C++20).
+inline int64_t FloorDiv256(int64_t a) { return a >> 8; }
+inline int64_t CeilDiv256(int64_t a) { return -((-a) >> 8); }
 
 // First and one-past-last pixel whose centre lies in [lo, hi) (1/256 units).
 inline void CoveredPixels(int64_t lo, int64_t hi, int64_t& begin, int64_t& end) {
-  begin = CeilDiv(lo - kHalfPixel, kSubpixel);
-  end = CeilDiv(hi - kHalfPixel, kSubpixel);
+  begin = CeilDiv256(lo - kHalfPixel);
+  end = CeilDiv256(hi - kHalfPixel);
 }
 void CoveredPixels(double lo, double hi, int64_t& begin, int64_t& end) {
   begin = -FloorToInt(-(lo - kHalfPixel) / kSubpixel);
@@ -79,7 +82,7 @@ TexelSpan SampleAxis(double centre, double q0, double q1, int size, bool filtere
     return TexelSpan{i, i, 0};
   }
   const int64_t fixed = FloorToInt((u * size - 0.5) * 256.0 + 0.5);
-  const int64_t i0 = FloorDiv(fixed, 256);
+  const int64_t i0 = FloorDiv256(fixed);
   const auto weight = static_cast<unsigned>(fixed - i0 * 256);
   return TexelSpan{static_cast<int>(std::clamp<int64_t>(i0, 0, size - 1)),
                    static_cast<int>(std::clamp<int64_t>(i0 + 1, 0, size - 1)), weight};
@@ -167,11 +170,14 @@ struct SoftwareRenderer::Stamp {
 };
 
 std::size_t SoftwareRenderer::StampKeyHash::operator()(const StampKey& key) const {
-  std::size_t hash = key.imageId * 0x9E3779B97F4A7C15ull ^ key.version;
-  for (int64_t part : {key.spanX0, key.spanX1, key.spanY0, key.spanY1}) {
-    hash = (hash ^ static_cast<std::size_t>(part)) * 0x100000001B3ull;
-  }
-  return hash;
+  // The spans are small (a stamp is at most 64 x 64 pixels): 16 bits each
+  // keep them apart.
+  const uint64_t spans = (static_cast<uint64_t>(key.spanX0) & 0xFFFF) |
+                         (static_cast<uint64_t>(key.spanX1) & 0xFFFF) << 16 |
+                         (static_cast<uint64_t>(key.spanY0) & 0xFFFF) << 32 |
+                         (static_cast<uint64_t>(key.spanY1) & 0xFFFF) << 48;
+  const uint64_t hash = (spans ^ (key.version * 0x9E3779B97F4A7C15ull)) * 0xD6E8FEB86659FD93ull;
+  return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
 Rect FrameBuffer::Clear(uint32_t framePixel) {

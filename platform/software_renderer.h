@@ -121,7 +121,7 @@ class SoftwareRenderer : public Renderer {
     StampKey key{};
     const Stamp* stamp = nullptr;
   };
-  std::array<RecentStamp, 64> recent_{};
+  std::array<RecentStamp, 256> recent_{};
   // Where the two buffers may differ: outside it they are the same, so a
   // present changes the screen only inside it.
   Rect buffersDiffer_;
