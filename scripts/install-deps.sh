@@ -25,6 +25,7 @@ PACKAGES=(
   x11-utils             # xdpyinfo, xwininfo, xprop
   x11-apps              # xwd
   xdotool               # finding windows, sending keys
+  libxdamage1           # counting a window's frames (X DAMAGE reports)
   wmctrl                # close requests through the window manager
   openbox               # a window manager that turns them into WM_DELETE_WINDOW
   imagemagick           # screenshots (import) and image conversion
