@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Without a display, or when the display goes away, the program must end at
+# once with a message, never hang or go on invisibly:
+#  - DISPLAY unset: a non-zero status within 1 s, exactly one line on stderr;
+#  - DISPLAY naming a display where no server listens: the same;
+#  - the X server killed under the running program, while it draws and
+#    while its window is minimised: it ends within 2 s with a non-zero
+#    status (not a crash) and a message on stderr.
+# Usage: lost_display_e2e.sh PATH/TO/PROGRAM
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/reliability_lib.sh"
+
+PROGRAM="${1:?usage: lost_display_e2e.sh PATH/TO/PROGRAM}"
+[[ -x "$PROGRAM" ]] || { echo "FAIL: $PROGRAM is not an executable" >&2; exit 1; }
+NAME="$(basename "$PROGRAM")"
+
+GIVE_UP_LIMIT_MS=1000
+LOST_LIMIT_MS=2000
+TRIES=3
+
+# run_without_display WHAT ENV_ARGS...: runs the program under `env` with
+# those arguments; it must fail at once with one line on stderr. The
+# fastest of up to TRIES runs counts (a busy machine can delay one start; a
+# program that waits for a display never makes it); every run must fail
+# with exactly one line.
+run_without_display() {
+  local what="$1" started elapsed status fastest=999999 lines times=() try
+  shift
+  for (( try=1; try<=TRIES; try++ )); do
+    status=0
+    started=$(now_ms)
+    env "$@" timeout -k 1 5 "$PROGRAM" >"$E2E_WORK/nodisplay.out" 2>"$E2E_WORK/nodisplay.err" || status=$?
+    elapsed=$(( $(now_ms) - started ))
+    times+=("${elapsed} ms")
+    lines=$(wc -l <"$E2E_WORK/nodisplay.err")
+    (( status != 124 && status != 137 )) || fail "$what: $NAME ran on until killed after 5 s"
+    (( status != 0 )) || fail "$what: $NAME exited with status 0"
+    (( status < 128 )) || fail "$what: $NAME died of signal $(( status - 128 )); stderr: $(head -c 600 "$E2E_WORK/nodisplay.err")"
+    [[ "$lines" -eq 1 && -n "$(tr -d '[:space:]' <"$E2E_WORK/nodisplay.err")" ]] \
+      || fail "$what: $NAME printed $lines lines on stderr instead of one: $(head -c 600 "$E2E_WORK/nodisplay.err")"
+    (( elapsed < fastest )) && fastest=$elapsed
+    (( fastest < GIVE_UP_LIMIT_MS )) && break
+  done
+  (( fastest < GIVE_UP_LIMIT_MS )) \
+    || fail "$what: $NAME took at least ${fastest} ms to give up in $TRIES tries (limit $GIVE_UP_LIMIT_MS ms)"
+  note "$what: status $status after ${fastest} ms (tries: ${times[*]}): $(cat "$E2E_WORK/nodisplay.err")"
+}
+
+check_no_display() {
+  run_without_display "DISPLAY unset" -u DISPLAY -u WAYLAND_DISPLAY
+}
+
+# A display number far above those that servers pick for themselves
+# (-displayfd counts up from 0), with no server's socket or lock: the killed
+# server's own number could be taken over at once by a parallel test.
+check_dead_display() {
+  local number
+  for (( number=4000 + RANDOM % 1000; ; number++ )); do
+    [[ -e "/tmp/.X11-unix/X$number" || -e "/tmp/.X$number-lock" ]] || break
+  done
+  run_without_display "DISPLAY=:$number, where no server listens" -u WAYLAND_DISPLAY DISPLAY=":$number"
+}
+
+# check_server_killed drawing|minimised: on a fresh X server; "minimised"
+# with a window manager that has minimised the window, so that the program
+# draws nothing and only waits for messages when the server goes.
+check_server_killed() {
+  local state="$1" run="$NAME-$1" window status elapsed report
+  start_xvfb 1024x768x24
+  [[ "$state" == minimised ]] && start_window_manager
+  start_program "$run" 30 "$PROGRAM"
+  window="$(find_window "$run")"
+  if [[ "$state" == minimised ]]; then
+    wait_until_managed "$window"
+    timeout -k 1 5 xdotool windowminimize --sync "$window" || fail "could not minimise window $window"
+  fi
+  sleep 1  # well into its frames, or its waiting
+  program_running "$run" || fail "$NAME ended before the X server was killed: $(wait_for_end "$run" 0)"
+  # SIGKILL, as a crash would: the server says goodbye to no one. (It
+  # leaves its socket file in /tmp/.X11-unix, which the next server on that
+  # display number replaces.)
+  kill_x_server
+  status="$(wait_for_end "$run" $(( LOST_LIMIT_MS + 3000 )))"
+  elapsed=$(( $(now_ms) - X_SERVER_KILLED_AT ))
+  [[ "$status" != "running" ]] \
+    || fail "$NAME still runs $elapsed ms after its X server was killed: it hangs or goes on without a display"
+  note "X server (pid $X_SERVER_PID) killed under window $window ($state): $NAME ended ($status) after $elapsed ms; stderr:"
+  sed 's/^/  | /' "$E2E_WORK/$run.log"
+  report="$(sanitizer_report "$E2E_WORK/$run.log")"
+  [[ -z "$report" ]] || fail "$NAME's end after losing the X server set off a sanitizer: $report"
+  [[ "$status" == "exit "* ]] || fail "$NAME crashed ($status) when its X server was killed, instead of ending with a message"
+  [[ "$status" != "exit 0" ]] || fail "$NAME exited with status 0 when its X server was killed: a lost display is a failure"
+  [[ -n "$(tr -d '[:space:]' <"$E2E_WORK/$run.log")" ]] \
+    || fail "$NAME ended ($status) without a word on stderr when its X server was killed"
+  (( elapsed <= LOST_LIMIT_MS )) \
+    || fail "$NAME took $elapsed ms to end after its X server was killed (limit $LOST_LIMIT_MS ms)"
+}
+
+main() {
+  e2e_init "lost-display-$NAME"
+  check_no_display
+  check_server_killed drawing
+  check_server_killed minimised
+  check_dead_display
+  note "PASS"
+}
+
+main "$@"
