@@ -23,10 +23,11 @@ SUPPRESSIONS="$E2E_DIR/valgrind.supp"
 # swirl shows about 6 frames a second, worms (four times the pixels) about
 # 3, after some 7 s of start-up. The run ends at TARGET_FRAMES or after
 # MAX_SECONDS of frames, whichever comes first; fewer than MIN_FRAMES by
-# then means the program stalled.
+# then means the program stalled (on a machine busy with two more
+# processes, worms still shows about 130 in 80 s).
 if [[ "$NAME" == worms ]]; then TARGET_FRAMES=200; else TARGET_FRAMES=300; fi
 MAX_SECONDS=80
-MIN_FRAMES=100
+MIN_FRAMES=50
 START_SECONDS=60
 END_SECONDS=40
 
