@@ -121,9 +121,38 @@ void SwirlFrame(benchmark::State& state, Path path) {
   state.counters["particles"] = double(particles) / double(state.iterations());
 }
 
-// 200,000 marks of the sizes a mark takes in its life, tinted and added,
-// then presented.
-void Marks(benchmark::State& state) {
+struct Mark {
+  float x, y, al;
+  int r, g, b;
+};
+
+// The marks of a swirl at its steady state: their sizes, colours and places.
+std::vector<Mark> SteadySwirlMarks() {
+  SwitchRenderer nowhere(nullptr);
+  ManualClock clock(1);
+  KeyState keys;
+  Random random;
+  Graphics graphics(nowhere, clock);
+  swirl::Swirl demo(graphics, clock, keys, random);
+  demo.life = 2000;
+  for (int frame = 0; frame < 2400; ++frame) {
+    NextFrameTime(clock, frame);
+    demo.Frame();
+  }
+  std::vector<Mark> marks;
+  for (auto walk = demo.ttList.ObjectEnumerator(); walk.HasNext();) {
+    const swirl::TT* m = walk.NextObject();
+    marks.push_back(Mark{float(m->x), float(m->y), m->al, m->r, m->g, m->b});
+  }
+  return marks;
+}
+
+// Marks in a flood, to see how many fit in a 16 ms frame: Marks
+// draws a steady swirl's marks over and over, each round shifted a little,
+// so they have its mix of sizes and lie where it puts them; otherwise they
+// (MarksScattered) are scattered over the whole window, which uses the
+// caches worst.
+void FloodOfMarks(benchmark::State& state, bool swirlLike) {
   auto window = OpenOffscreen();
   if (!window) {
     state.SkipWithError("no offscreen OpenGL");
@@ -138,27 +167,49 @@ void Marks(benchmark::State& state) {
     for (int x = 0; x < 8; ++x) ball.Lock(0).WritePixel(x, y, (rows[y] >> x) & 1 ? 0xFFFFFFFFu : 0xFF000000u);
   ball.Unlock(0);
   ball.SetHandle(4, 4);
+
   const int count = static_cast<int>(state.range(0));
-  FrameTimes times;
-  for (auto _ : state) {
-    times.Time(state, [&] {
-    graphics.Cls();
-    graphics.SetBlend(kLightBlend);
+  std::vector<Mark> marks;
+  marks.reserve(static_cast<std::size_t>(count));
+  if (swirlLike) {
+    const std::vector<Mark> steady = SteadySwirlMarks();
+    for (int round = 0; static_cast<int>(marks.size()) < count; ++round) {
+      const float dx = float(round * 7 % 41 - 20), dy = float(round * 11 % 31 - 15);
+      for (const Mark& m : steady) {
+        if (static_cast<int>(marks.size()) == count) break;
+        marks.push_back(Mark{m.x + dx, m.y + dy, m.al, m.r, m.g, m.b});
+      }
+    }
+  } else {
     float al = 1.0f;
     for (int i = 0; i < count; ++i) {
-      graphics.SetColor(i & 255, (i * 7) & 255, (i * 13) & 255);
-      graphics.SetScale(al, al);
-      graphics.DrawImage(ball, float((i * 37) % 800), float((i * 53) % 600));
+      marks.push_back(Mark{float((i * 37) % 800), float((i * 53) % 600), al, i & 255, (i * 7) & 255,
+                           (i * 13) & 255});
       al -= 0.05f;
       if (!(al > 0.0f)) al = 1.0f;
     }
-    graphics.Flip(0);
-    window->Finish();
+  }
+
+  FrameTimes times;
+  for (auto _ : state) {
+    times.Time(state, [&] {
+      graphics.Cls();
+      graphics.SetBlend(kLightBlend);
+      for (const Mark& m : marks) {
+        graphics.SetColor(m.r, m.g, m.b);
+        graphics.SetScale(m.al, m.al);
+        graphics.DrawImage(ball, m.x, m.y);
+      }
+      graphics.Flip(0);
+      window->Finish();
     });
   }
   times.Report(state);
   state.counters["marks"] = double(count);
 }
+
+void Marks(benchmark::State& state) { FloodOfMarks(state, true); }
+void MarksScattered(benchmark::State& state) { FloodOfMarks(state, false); }
 
 }  // namespace
 
@@ -167,6 +218,7 @@ BENCHMARK_CAPTURE(SwirlFrame, glquads, Path::kGlQuads)->Unit(benchmark::kMillise
 // The frame's work without presenting: what the CPU spends of it.
 BENCHMARK_CAPTURE(SwirlFrame, no_present, Path::kCpuOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 BENCHMARK(Marks)->Arg(200000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(MarksScattered)->Arg(200000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
   // As the programs do: keep freed memory rather than returning it to the
