@@ -225,3 +225,18 @@ focus_window() {
   timeout -k 1 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 \
     || fail "could not activate window $1"
 }
+
+# check_signal_ends LABEL PROGRAM SIGNAL NUMBER: a fresh run of the program,
+# sent that signal once its window is up, must end by itself with status
+# 128 + NUMBER within 2 s (a clean shutdown, not a death by the signal).
+check_signal_ends() {
+  local label="$1" program="$2" signal="$3" number="$4" name="$1-$3" pid status
+  start_program "$name" 20 "$program"
+  find_window "$name" >/dev/null
+  pid="$(program_pid "$name")"
+  kill -s "$signal" "$pid"
+  status="$(wait_for_end "$name" 2000)"
+  [[ "$status" == "exit $(( 128 + number ))" ]] \
+    || fail "after SIG$signal $label should exit with status $(( 128 + number )) within 2 s, got: $status"
+  note "SIG$signal: exit $(( 128 + number ))"
+}

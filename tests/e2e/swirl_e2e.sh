@@ -110,19 +110,6 @@ check_escape_ends() {
   note "Escape: exit 0"
 }
 
-# check_signal_ends NAME NUMBER: a fresh swirl, ended by that signal.
-check_signal_ends() {
-  local signal="$1" number="$2" name="swirl-$1" pid status
-  start_program "$name" 20 "$SWIRL"
-  find_window "$name" >/dev/null
-  pid="$(program_pid "$name")"
-  kill -s "$signal" "$pid"
-  status="$(wait_for_end "$name" 2000)"
-  [[ "$status" == "exit $(( 128 + number ))" ]] \
-    || fail "after SIG$signal swirl should exit with status $(( 128 + number )) within 2 s, got: $status"
-  note "SIG$signal: exit $(( 128 + number ))"
-}
-
 main() {
   local window shown_at
   e2e_init swirl
@@ -141,8 +128,8 @@ main() {
   check_close_request_ignored "$window"
   check_escape_ends "$window"
 
-  check_signal_ends TERM 15
-  check_signal_ends INT 2
+  check_signal_ends swirl "$SWIRL" TERM 15
+  check_signal_ends swirl "$SWIRL" INT 2
   note "PASS"
 }
 

@@ -167,19 +167,6 @@ check_held_escape_ignored() {
   check_escape_ends worms-held
 }
 
-# check_signal_ends NAME NUMBER: a fresh worms, ended by that signal.
-check_signal_ends() {
-  local signal="$1" number="$2" name="worms-$1" pid status
-  start_program "$name" 20 "$WORMS"
-  find_window "$name" >/dev/null
-  pid="$(program_pid "$name")"
-  kill -s "$signal" "$pid"
-  status="$(wait_for_end "$name" 2000)"
-  [[ "$status" == "exit $(( 128 + number ))" ]] \
-    || fail "after SIG$signal worms should exit with status $(( 128 + number )) within 2 s, got: $status"
-  note "SIG$signal: exit $(( 128 + number ))"
-}
-
 # On a screen without the 1024x768 mode: the picture scaled to the full
 # width, black bands above and below in every screenshot, tracks between.
 check_scaled_between_bands() {
@@ -271,9 +258,9 @@ main() {
   check_escape_ends worms
 
   check_held_escape_ignored
-  check_signal_ends TERM 15
-  check_signal_ends INT 2
-  check_signal_ends HUP 1
+  check_signal_ends worms "$WORMS" TERM 15
+  check_signal_ends worms "$WORMS" INT 2
+  check_signal_ends worms "$WORMS" HUP 1
 
   start_xvfb 1280x1024x24
   timeout -k 1 5 xdotool mousemove 3 3 || fail "xdotool could not move the pointer"
