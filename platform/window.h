@@ -73,9 +73,6 @@ class Window : public Screen, public Keyboard {
   // from the last picture when presenting does not keep it): for tests.
   std::vector<uint32_t> ReadScreen();
 
-  // The keyboard bookkeeping, for tests that feed it directly.
-  KeyState& Keys() { return keys_; }
-
   // The termination signal received (SIGINT, SIGTERM, SIGHUP), or 0.
   static int TerminationSignal();
 
