@@ -240,3 +240,43 @@ check_signal_ends() {
     || fail "after SIG$signal $label should exit with status $(( 128 + number )) within 2 s, got: $status"
   note "SIG$signal: exit $(( 128 + number ))"
 }
+
+# check_animates MIN_PIXELS [WxH+X+Y]: two grabs of the screen (or that part
+# of it) half a second apart differ in at least MIN_PIXELS pixels.
+check_animates() {
+  local min_pixels="$1" changed
+  shift
+  grab_screen "$E2E_WORK/frame-a.ppm" "$@"
+  sleep 0.5
+  grab_screen "$E2E_WORK/frame-b.ppm" "$@"
+  changed=$(python3 "$E2E_TOOL" changed "$E2E_WORK/frame-a.ppm" "$E2E_WORK/frame-b.ppm")
+  (( changed >= min_pixels )) \
+    || fail "only $changed pixels changed in 0.5 s (need $min_pixels): the picture is not animating"
+  note "animates: $changed pixels changed in 0.5 s"
+}
+
+# check_close_request_is_delivered: a client that quits on WM_DELETE_WINDOW
+# must get it from the same request the programs are sent; otherwise a
+# program surviving that request would prove nothing.
+check_close_request_is_delivered() {
+  local window status
+  start_program probe 20 python3 "$E2E_TOOL" close-probe e2e-close-probe
+  window="$(find_window_named e2e-close-probe)"
+  wait_until_managed "$window"
+  timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the probe window"
+  status="$(wait_for_end probe 2000)"
+  [[ "$status" == "exit 0" ]] && grep -qx closed "$E2E_WORK/probe.log" \
+    || fail "the close request did not reach a test client as WM_DELETE_WINDOW ($status)"
+}
+
+# check_close_request_ignored NAME WINDOW: a close request leaves the program
+# running with its window.
+check_close_request_ignored() {
+  local name="$1" window="$2" status
+  timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the $name window"
+  status="$(wait_for_end "$name" 1000)"
+  [[ "$status" == "running" ]] || fail "$name ended on a window close request ($status)"
+  timeout -k 1 5 xwininfo -id "$window" >/dev/null 2>&1 \
+    || fail "$name's window is gone after a close request"
+  note "close request ignored: still running 1 s later"
+}

@@ -67,40 +67,6 @@ check_trails_drawn() {
   note "trails: $count coloured pixels in a screenshot taken $taken_at ms after the window showed"
 }
 
-check_animates() {
-  local changed
-  screenshot "$E2E_WORK/frame-a.ppm" 800x600+32+32
-  sleep 0.5
-  screenshot "$E2E_WORK/frame-b.ppm" 800x600+32+32
-  changed=$(python3 "$E2E_TOOL" changed "$E2E_WORK/frame-a.ppm" "$E2E_WORK/frame-b.ppm")
-  (( changed >= MIN_CHANGED_PIXELS )) \
-    || fail "only $changed pixels changed in 0.5 s (need $MIN_CHANGED_PIXELS): the picture is not animating"
-  note "animates: $changed pixels changed in 0.5 s"
-}
-
-# A client that quits on WM_DELETE_WINDOW must get it from the same request:
-# otherwise swirl surviving it would prove nothing.
-check_close_request_is_delivered() {
-  local window status
-  start_program probe 20 python3 "$E2E_TOOL" close-probe e2e-close-probe
-  window="$(find_window_named e2e-close-probe)"
-  wait_until_managed "$window"
-  timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the probe window"
-  status="$(wait_for_end probe 2000)"
-  [[ "$status" == "exit 0" ]] && grep -qx closed "$E2E_WORK/probe.log" \
-    || fail "the close request did not reach a test client as WM_DELETE_WINDOW ($status)"
-}
-
-check_close_request_ignored() {
-  local window="$1" status
-  timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the swirl window"
-  status="$(wait_for_end swirl 1000)"
-  [[ "$status" == "running" ]] || fail "swirl ended on a window close request ($status)"
-  timeout -k 1 5 xwininfo -id "$window" >/dev/null 2>&1 \
-    || fail "swirl's window is gone after a close request"
-  note "close request ignored: still running 1 s later"
-}
-
 check_escape_ends() {
   local window="$1" status
   focus_window "$window"
@@ -121,11 +87,11 @@ main() {
   shown_at=$(now_ms)
   check_window_geometry "$window"  # before a window manager frames it
   check_trails_drawn "$shown_at"
-  check_animates
+  check_animates "$MIN_CHANGED_PIXELS" 800x600+32+32
   start_window_manager
   wait_until_managed "$window"
   check_close_request_is_delivered
-  check_close_request_ignored "$window"
+  check_close_request_ignored swirl "$window"
   check_escape_ends "$window"
 
   check_signal_ends swirl "$SWIRL" TERM 15

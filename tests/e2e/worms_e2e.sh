@@ -102,42 +102,6 @@ check_tracks_build_up() {
   note "tracks: $painted painted pixels, $bright bright, in ${shot%.ppm}.png"
 }
 
-check_animates() {
-  local changed
-  grab_screen "$E2E_WORK/frame-a.ppm"
-  sleep 0.5
-  grab_screen "$E2E_WORK/frame-b.ppm"
-  changed=$(python3 "$E2E_TOOL" changed "$E2E_WORK/frame-a.ppm" "$E2E_WORK/frame-b.ppm")
-  (( changed >= MIN_CHANGED_PIXELS )) \
-    || fail "only $changed pixels changed in 0.5 s (need $MIN_CHANGED_PIXELS): the picture is not animating"
-  note "animates: $changed pixels changed in 0.5 s"
-}
-
-# A client that quits on WM_DELETE_WINDOW must get it from the same request:
-# otherwise worms surviving it would prove nothing.
-check_close_request_is_delivered() {
-  local window status
-  start_program probe 20 python3 "$E2E_TOOL" close-probe e2e-close-probe
-  window="$(timeout -k 1 10 xdotool search --sync --onlyvisible --name '^e2e-close-probe$' | head -n 1)" \
-    || fail "the close probe showed no window"
-  wait_until_managed "$window"
-  timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the probe window"
-  status="$(wait_for_end probe 2000)"
-  if [[ "$status" != "exit 0" ]] || ! grep -qx closed "$E2E_WORK/probe.log"; then
-    fail "the close request did not reach a test client as WM_DELETE_WINDOW ($status)"
-  fi
-}
-
-check_close_request_ignored() {
-  local window="$1" status
-  timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the worms window"
-  status="$(wait_for_end worms 1000)"
-  [[ "$status" == "running" ]] || fail "worms ended on a window close request ($status)"
-  timeout -k 1 5 xwininfo -id "$window" >/dev/null 2>&1 \
-    || fail "worms' window is gone after a close request"
-  note "close request ignored: still running 1 s later"
-}
-
 # check_escape_ends NAME: Escape held down ends it with status 0 within 2 s
 # of the press. The caller gives the window the focus first.
 check_escape_ends() {
@@ -252,8 +216,8 @@ main() {
   check_covers_screen "$window" 1024 768
   check_pointer_centred 1024 768
   check_tracks_build_up worms
-  check_animates
-  check_close_request_ignored "$window"
+  check_animates "$MIN_CHANGED_PIXELS"
+  check_close_request_ignored worms "$window"
   focus_window "$window"
   check_escape_ends worms
 
