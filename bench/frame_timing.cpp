@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app.h"
+#include "signals.h"
 #include "swirl.h"
 #include "worms.h"
 
@@ -30,7 +31,6 @@ class TimingScreen : public Screen {
     window_.Finish();
     shownAt.push_back(std::chrono::steady_clock::now());
   }
-  bool Available() const override { return window_.Available(); }
   std::vector<std::chrono::steady_clock::time_point> shownAt;
 
  private:
@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   WindowClock clock(*window);
   TimingScreen screen(*window);
   SoftwareRenderer renderer(mode.width, mode.height, &screen);
+  window->SetDisplayListener(&renderer);
   Graphics graphics(renderer, clock, mode.hertz);
   Random random;
   std::unique_ptr<swirl::Swirl> swirlDemo;
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
       screen.shownAt.clear();
     }
     const bool goOn = swirl ? swirlDemo->Frame() : wormsDemo->Frame();
-    if (!goOn || Window::TerminationSignal() != 0) break;
+    if (!goOn || TerminationSignal() != 0) break;
     if (swirl) {
       mostMarks = std::max(mostMarks, swirlDemo->ttList.Count());
       mostParticles = std::max(mostParticles, swirlDemo->tpList.Count());

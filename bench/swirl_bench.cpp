@@ -13,36 +13,13 @@
 #include "app.h"
 #include "gl_quad_renderer.h"
 #include "swirl.h"
+#include "test_support.h"
 
 using namespace platform;
 
 namespace {
 
-// Forwards to whichever renderer is current: nothing at all while the swirl
-// is being brought to its steady state, then the path being measured.
-class SwitchRenderer : public Renderer {
- public:
-  explicit SwitchRenderer(Renderer* target) : target_(target) {}
-  void Use(Renderer* target) { target_ = target; }
-  int Width() const override { return 800; }
-  int Height() const override { return 600; }
-  void Cls(Rgb colour) override {
-    if (target_) target_->Cls(colour);
-  }
-  void DrawImage(const Image& image, int frame, float x, float y, const DrawState& state) override {
-    if (target_) target_->DrawImage(image, frame, x, y, state);
-  }
-  void DrawOval(float x, float y, float w, float h, const DrawState& state) override {
-    if (target_) target_->DrawOval(x, y, w, h, state);
-  }
-  void Present(bool vsync) override {
-    if (target_) target_->Present(vsync);
-  }
-  std::vector<uint32_t> ReadBack() override { return target_ ? target_->ReadBack() : std::vector<uint32_t>{}; }
-
- private:
-  Renderer* target_;
-};
+using platform::testing::ForwardingRenderer;
 
 std::unique_ptr<Window> OpenOffscreen() {
   std::string error;
@@ -89,8 +66,8 @@ void SwirlFrame(benchmark::State& state, Path path) {
   }
   SoftwareRenderer fast(800, 600, window.get());
   SoftwareRenderer cpuOnly(800, 600);
-  GlQuadRenderer glquads(*window);
-  SwitchRenderer renderer(nullptr);
+  GlQuadRenderer glquads(*window, 800, 600);
+  ForwardingRenderer renderer(800, 600);
   ManualClock clock(1);
   KeyState keys;
   Random random;
@@ -128,7 +105,7 @@ struct Mark {
 
 // The marks of a swirl at its steady state: their sizes, colours and places.
 std::vector<Mark> SteadySwirlMarks() {
-  SwitchRenderer nowhere(nullptr);
+  ForwardingRenderer nowhere(800, 600);
   ManualClock clock(1);
   KeyState keys;
   Random random;

@@ -9,6 +9,7 @@ PACKAGES=(
   make
   g++
   # Libraries the programs link against
+  libsimde-dev          # the compositor's vectors on SSE2, NEON or plain C++
   libsdl2-dev
   libgl-dev
   libglx-mesa0          # the GLX implementation behind libGL
@@ -31,6 +32,13 @@ PACKAGES=(
   imagemagick           # screenshots (import) and image conversion
   python3               # pixel checks in the end-to-end tests
   procps                # pgrep, ps
+  # The arm64 build: a cross compiler, arm64 libraries beside the host's
+  # (multiarch; their amd64 twins are kept at the same version), and qemu to
+  # run its tests
+  g++-aarch64-linux-gnu
+  qemu-user
+  libsdl2-dev:arm64
+  libgtest-dev:arm64
 )
 
 missing_packages() {
@@ -62,6 +70,9 @@ main() {
     return 0
   fi
   echo "install-deps: installing ${missing[*]}"
+  if [[ " ${missing[*]} " == *":arm64 "* ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    as_root dpkg --add-architecture arm64
+  fi
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
   as_root env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q --no-install-recommends "${missing[@]}"

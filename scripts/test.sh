@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test twice: a normal
-# build in build/, then one with AddressSanitizer and UndefinedBehavior-
-# Sanitizer in build-sanitize/. Fails if either run fails.
+# Installs what is missing, builds, and runs every test: a normal build in
+# build/, one with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-sanitize/, and an arm64 cross build in build-arm64/ whose unit tests
+# run under qemu. Fails if any run fails.
 set -euo pipefail
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,7 +16,7 @@ SUMMARIES=()
 
 # run_suite BUILD_DIR [CMAKE_OPTION...]: configures, builds and runs ctest.
 run_suite() {
-  local build_dir="$1" log status=0 summary
+  local build_dir="$1" log status=0 summary started=$SECONDS
   shift
   echo "== $build_dir: configure and build"
   # Called in a condition, so `set -e` does not apply here: check each step.
@@ -29,7 +30,7 @@ run_suite() {
   (cd "$REPO_ROOT/$build_dir" && ctest --output-on-failure -j2) 2>&1 | tee "$log" || status=$?
   summary="$(grep -E '^[0-9]+% tests passed' "$log" || echo "no ctest summary (ctest status $status)")"
   rm -f "$log"
-  SUMMARIES+=("$build_dir: $summary")
+  SUMMARIES+=("$build_dir: $summary (build and tests $(( SECONDS - started )) s)")
   return "$status"
 }
 
@@ -38,6 +39,10 @@ main() {
   bash "$REPO_ROOT/scripts/install-deps.sh"
   run_suite build || failed=1
   run_suite build-sanitize -DDEMOS_SANITIZE=ON -DDEMOS_BENCH=OFF || failed=1
+  # The core's and the programs' unit tests on arm64; what needs a window or
+  # OpenGL stays with the native builds.
+  run_suite build-arm64 -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/aarch64-linux-gnu.cmake" \
+    -DDEMOS_BENCH=OFF || failed=1
   echo
   printf '%s\n' "${SUMMARIES[@]}"
   if [[ "$failed" -ne 0 ]]; then

@@ -179,7 +179,7 @@ void TT::Create(Swirl& s, int32_t x, int32_t y, int32_t r, int32_t g, int32_t b)
 
 void TT::DA(Swirl& s) {
   platform::Graphics& graphics = s.graphics;
-  graphics.SetBlend(platform::kLightBlend);
+  graphics.SetBlend(4);
   auto walk = s.ttList.ObjectEnumerator();
   while (walk.HasNext()) {
     TT* m = walk.NextObject();
@@ -191,7 +191,7 @@ void TT::DA(Swirl& s) {
     if (!(m->al > 0.0f)) s.ttList.Remove(m);
   }
   graphics.SetScale(1.0f, 1.0f);
-  graphics.SetBlend(platform::kMaskBlend);
+  graphics.SetBlend(1);
   graphics.SetColor(255, 255, 255);
 }
 

@@ -11,11 +11,14 @@
 #include <SDL2/SDL.h>
 
 #include "gl_quad_renderer.h"
+#include "signals.h"
 #include "graphics.h"
 #include "software_renderer.h"
+#include "test_support.h"
 #include "window.h"
 
 using namespace platform;
+using platform::testing::BallImage;
 
 namespace {
 
@@ -32,16 +35,6 @@ class OffscreenGl : public ::testing::Test {
   std::unique_ptr<Window> window_;
 };
 
-Image Ball() {
-  Image ball(8, 8);
-  const uint8_t rows[8] = {0x3C, 0x7E, 0x7E, 0xFF, 0xFF, 0x7E, 0x7E, 0x3C};
-  Pixmap& pixels = ball.Lock(0);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) pixels.WritePixel(x, y, (rows[y] >> x) & 1 ? 0xFFFFFFFFu : 0xFF000000u);
-  ball.Unlock(0);
-  ball.SetHandle(4, 4);
-  return ball;
-}
 
 struct ChannelDiff {
   int worst = 0;
@@ -83,8 +76,8 @@ void DrawMarks(Draw&& draw) {
 }  // namespace
 
 TEST_F(OffscreenGl, MarksMatchTheQuadPathWithinOnePerChannel) {
-  Image ball = Ball();
-  GlQuadRenderer gl(*window_);
+  Image ball = BallImage();
+  GlQuadRenderer gl(*window_, 800, 600);
   SoftwareRenderer cpu(800, 600);
   for (Renderer* renderer : {static_cast<Renderer*>(&gl), static_cast<Renderer*>(&cpu)}) {
     DrawState state;
@@ -117,13 +110,13 @@ TEST_F(OffscreenGl, GeneralDrawsMatchTheQuadPath) {
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) blocks.WritePixel(x, y, (x + y) % 2 ? 0xFFFF8000u : 0xFF0040FFu);
   nearest.Unlock(0);
-  const Image ball = Ball();
+  const Image ball = BallImage();
 
   struct Case {
     const char* name;
     const Image* image;
     float x, y, scaleX, scaleY;
-    int blend;
+    BlendMode blend;
     float alpha;
     Rgb tint;
   };
@@ -140,7 +133,7 @@ TEST_F(OffscreenGl, GeneralDrawsMatchTheQuadPath) {
       {"unfiltered blocks", &nearest, 600, 400, 12.3f, 12.3f, kMaskBlend, 1, {255, 255, 255}},
       {"over the edge", &gradient, 795, 598, 8, 8, kLightBlend, 1, {255, 255, 255}},
   };
-  GlQuadRenderer gl(*window_);
+  GlQuadRenderer gl(*window_, 800, 600);
   SoftwareRenderer cpu(800, 600);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,7 +154,7 @@ TEST_F(OffscreenGl, GeneralDrawsMatchTheQuadPath) {
 }
 
 TEST_F(OffscreenGl, OvalsMatchTheQuadPathExactly) {
-  GlQuadRenderer gl(*window_);
+  GlQuadRenderer gl(*window_, 800, 600);
   SoftwareRenderer cpu(800, 600);
   DrawState state;
   state.blend = kLightBlend;
@@ -188,7 +181,7 @@ TEST_F(OffscreenGl, TheWindowShowsEachPresentedFrameExactly) {
   SoftwareRenderer cpu(800, 600, window_.get());
   ManualClock clock;
   Graphics graphics(cpu, clock);
-  const Image ball = Ball();
+  const Image ball = BallImage();
   for (int frame = 0; frame < 12; ++frame) {
     SCOPED_TRACE(frame);
     graphics.SetClsColor(12 + frame / 4 * 30, 34, 56);
@@ -269,8 +262,8 @@ TEST_F(OffscreenGl, KeyEventsReachTheKeyboard) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  window_->ProcessMessages();
-  EXPECT_EQ(Window::TerminationSignal(), 0);
+  window_->PumpEvents();
+  EXPECT_EQ(TerminationSignal(), 0);
 }
 
 TEST(VirtualKeys, SdlKeysMapToVirtualKeyCodes) {

@@ -1,5 +1,6 @@
 // The CPU compositor, read back exactly.
 #include "software_renderer.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include "graphics.h"
 
 using namespace platform;
+using platform::testing::BallImage;
 
 namespace {
 
@@ -25,16 +27,6 @@ Image SolidImage(int width, int height, uint32_t argb) {
   return image;
 }
 
-Image Ball() {
-  Image ball(8, 8);
-  const uint8_t rows[8] = {0x3C, 0x7E, 0x7E, 0xFF, 0xFF, 0x7E, 0x7E, 0x3C};
-  Pixmap& pixels = ball.Lock(0);
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) pixels.WritePixel(x, y, (rows[y] >> x) & 1 ? 0xFFFFFFFFu : kBlack);
-  ball.Unlock(0);
-  ball.SetHandle(4, 4);
-  return ball;
-}
 
 class Canvas : public ::testing::Test {
  protected:
@@ -82,7 +74,7 @@ TEST_F(Canvas, AlphaBytesTruncate) {
 }
 
 TEST_F(Canvas, AdditiveMarksSaturate) {
-  const Image ball = Ball();
+  const Image ball = BallImage();
   graphics.SetBlend(kLightBlend);
   graphics.SetColor(200, 0, 0);
   graphics.DrawImage(ball, 20, 20);
@@ -142,7 +134,7 @@ TEST_F(Canvas, ImageChangesShowAtTheNextDraw) {
 }
 
 TEST_F(Canvas, DrawsOffTheEdgesAreClipped) {
-  const Image ball = Ball();
+  const Image ball = BallImage();
   graphics.SetBlend(kLightBlend);
   for (float x : {-3.0f, 0.0f, 63.0f, 66.0f, -1e9f, 1e9f}) {
     graphics.DrawImage(ball, x, 0);
@@ -154,7 +146,7 @@ TEST_F(Canvas, DrawsOffTheEdgesAreClipped) {
 
 // The cached stamps and the plain path use one arithmetic: identical pixels.
 TEST_F(Canvas, StampsMatchThePlainPathExactly) {
-  const Image ball = Ball();
+  const Image ball = BallImage();
   SoftwareRenderer plain(64, 48);
   DrawState state;
   state.blend = kLightBlend;
@@ -251,7 +243,7 @@ TEST(PartialPresents, TheChangedBoxCoversEveryChangedPixel) {
   SoftwareRenderer renderer(64, 48, &screen);
   ManualClock clock;
   Graphics graphics(renderer, clock);
-  const Image ball = Ball();
+  const Image ball = BallImage();
   graphics.SetBlend(kLightBlend);
   for (int frame = 0; frame < 60; ++frame) {
     SCOPED_TRACE(frame);
@@ -276,7 +268,7 @@ TEST(PartialPresents, ClearingToTheSameColourChangesOnlyWhatWasDrawn) {
   SoftwareRenderer renderer(64, 48, &screen);
   ManualClock clock;
   Graphics graphics(renderer, clock);
-  const Image ball = Ball();
+  const Image ball = BallImage();
   for (int frame = 0; frame < 4; ++frame) {
     graphics.Cls();
     graphics.DrawImage(ball, 20, 20);  // 8 x 8 pixels
@@ -293,11 +285,9 @@ TEST(PartialPresents, ClearingToTheSameColourChangesOnlyWhatWasDrawn) {
 }
 
 TEST(LostDisplay, NothingIsDrawnOrPresentedAndThePaintingsAreKept) {
-  class SwitchableScreen : public Screen {
+  class CountingScreen : public Screen {
    public:
     void Show(const uint32_t*, int, int, const Rect&, bool) override { ++shown; }
-    bool Available() const override { return available; }
-    bool available = true;
     int shown = 0;
   } screen;
   SoftwareRenderer renderer(64, 48, &screen);
@@ -310,14 +300,14 @@ TEST(LostDisplay, NothingIsDrawnOrPresentedAndThePaintingsAreKept) {
   const uint32_t painted = renderer.Front().Pixel(10, 10);
   EXPECT_EQ(painted, 0xFF00FF00u);
 
-  screen.available = false;  // a task switch took the display away
+  renderer.DisplayLost(true);  // a task switch took the display away
   graphics.DrawOval(30, 20, 20, 20);
   graphics.Cls();
   graphics.Flip(0);
   EXPECT_EQ(screen.shown, 1);
   EXPECT_EQ(renderer.Back().Pixel(40, 30), 0xFF000000u);
 
-  screen.available = true;
+  renderer.DisplayLost(false);
   graphics.Flip(0);
   EXPECT_EQ(screen.shown, 2);
   EXPECT_EQ(renderer.Back().Pixel(10, 10), painted) << "the painting came back";

@@ -6,23 +6,11 @@
 #include <unistd.h>
 
 #include "swirl.h"
+#include "test_support.h"
 
 using namespace platform;
 
 namespace {
-
-// Takes the draws and presents and does nothing with them.
-class NullRenderer : public Renderer {
- public:
-  int Width() const override { return 800; }
-  int Height() const override { return 600; }
-  void Cls(Rgb) override {}
-  void DrawImage(const Image&, int, float, float, const DrawState&) override { ++draws; }
-  void DrawOval(float, float, float, float, const DrawState&) override {}
-  void Present(bool) override {}
-  std::vector<uint32_t> ReadBack() override { return {}; }
-  uint64_t draws = 0;
-};
 
 long ResidentKiB() {
   long pages = 0, resident = 0;
@@ -47,12 +35,18 @@ TEST(SwirlSoak, AMillionFramesStayBounded) {
   ManualClock clock(0x7FFF0000u);
   KeyState keys;
   Random random;
-  NullRenderer renderer;
+  platform::testing::ForwardingRenderer renderer(800, 600);  // draws go nowhere
   Graphics graphics(renderer, clock);
   swirl::Swirl demo(graphics, clock, keys, random);
   demo.life = 2000;  // the longest life: the most particles
   const std::size_t particleBound = static_cast<std::size_t>((demo.life + 100) / 6.25 + 2);
+  // Emulated (another machine's build run under an emulator) or sanitized
+  // builds run slower: they take fewer frames, the wrap still crossed.
+#if defined(DEMOS_SOAK_FRAMES)
+  const int frames = DEMOS_SOAK_FRAMES;
+#else
   const int frames = kSanitized ? 200000 : 1000000;
+#endif
   std::size_t mostParticles = 0, mostMarks = 0;
   long residentAtCheckpoint = 0;
   for (int frame = 1; frame <= frames; ++frame) {

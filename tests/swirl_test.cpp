@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "software_renderer.h"
+#include "test_support.h"
 
 using namespace platform;
 using swirl::Swirl;
@@ -15,25 +15,7 @@ using swirl::tp;
 
 namespace {
 
-// Composites like the real renderer and records every draw and present.
-class RecordingRenderer : public SoftwareRenderer {
- public:
-  RecordingRenderer() : SoftwareRenderer(800, 600) {}
-  struct Draw {
-    float x, y;
-    DrawState state;
-  };
-  void DrawImage(const Image& image, int frame, float x, float y, const DrawState& state) override {
-    draws.push_back(Draw{x, y, state});
-    SoftwareRenderer::DrawImage(image, frame, x, y, state);
-  }
-  void Present(bool vsync) override {
-    ++presents;
-    SoftwareRenderer::Present(vsync);
-  }
-  std::vector<Draw> draws;
-  int presents = 0;
-};
+using platform::testing::RecordingRenderer;
 
 class SwirlTest : public ::testing::Test {
  protected:
@@ -66,7 +48,7 @@ class SwirlTest : public ::testing::Test {
   ManualClock clock;
   KeyState keys;
   Random random;
-  RecordingRenderer renderer;
+  RecordingRenderer renderer{800, 600};
   Graphics graphics;
   Swirl swirl;
 };

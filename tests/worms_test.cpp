@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "software_renderer.h"
+#include "test_support.h"
 
 using namespace platform;
 using worms::typ_posWorm;
@@ -15,28 +15,7 @@ using worms::Worms;
 
 namespace {
 
-// Records each oval drawn and when each frame was presented.
-class RecordingRenderer : public SoftwareRenderer {
- public:
-  RecordingRenderer(ManualClock& clock) : SoftwareRenderer(1024, 768), clock_(clock) {}
-  struct Oval {
-    float x, y, w, h;
-    DrawState state;
-  };
-  void DrawOval(float x, float y, float w, float h, const DrawState& state) override {
-    ovals.push_back(Oval{x, y, w, h, state});
-    SoftwareRenderer::DrawOval(x, y, w, h, state);
-  }
-  void Present(bool vsync) override {
-    presentedAt.push_back(clock_.Millisecs());
-    SoftwareRenderer::Present(vsync);
-  }
-  std::vector<Oval> ovals;
-  std::vector<Millis> presentedAt;
-
- private:
-  ManualClock& clock_;
-};
+using platform::testing::RecordingRenderer;
 
 // Counts the sleeps, to tell the frame budget's sleep from the pacing's.
 class CountingClock : public ManualClock {
@@ -51,7 +30,7 @@ class CountingClock : public ManualClock {
 
 class WormsTest : public ::testing::Test {
  protected:
-  WormsTest() : clock(7000), renderer(clock), graphics(renderer, clock), painter(graphics, clock, keys, random) {}
+  WormsTest() : clock(7000), renderer(1024, 768, &clock), graphics(renderer, clock), painter(graphics, clock, keys, random) {}
 
   // Moves the generator on until its next turn step is `step`.
   void NextTurnStepWillBe(int32_t step) {
@@ -229,7 +208,7 @@ TEST_F(WormsTest, BudgetAndPacingHoldAcrossTheClockWrap) {
   for (Millis start : {0x7FFFFF00u, 0xFFFFFF00u}) {
     SCOPED_TRACE(start);
     CountingClock wrapClock(start);
-    RecordingRenderer wrapRenderer(wrapClock);
+    RecordingRenderer wrapRenderer(1024, 768, &wrapClock);
     Graphics wrapGraphics(wrapRenderer, wrapClock);
     Worms wrapPainter(wrapGraphics, wrapClock, keys, random);
     for (int frame = 0; frame < 60; ++frame) ASSERT_TRUE(wrapPainter.Frame());

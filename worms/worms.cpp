@@ -27,7 +27,7 @@ Worms::Worms(platform::Graphics& graphics_, platform::Clock& clock_,
     w->col = random.Int(0, kColourCycle - 1);
   }
   graphics.SetAlpha(0.1f);
-  graphics.SetBlend(platform::kLightBlend);
+  graphics.SetBlend(4);
 }
 
 bool Worms::Frame() {

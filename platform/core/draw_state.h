@@ -8,9 +8,13 @@
 
 namespace platform {
 
-// Blend modes as SetBlend takes them.
-constexpr int kMaskBlend = 1;   // no blending; pixels with alpha below 0.5 are skipped
-constexpr int kLightBlend = 4;  // destination + source colour x source alpha, saturating
+// The blend modes this layer draws, numbered as SetBlend takes them.
+enum class BlendMode : int {
+  kMask = 1,   // no blending; pixels with alpha below 0.5 are skipped
+  kLight = 4,  // destination + source colour x source alpha, saturating
+};
+constexpr BlendMode kMaskBlend = BlendMode::kMask;
+constexpr BlendMode kLightBlend = BlendMode::kLight;
 
 struct Rgb {
   uint8_t r = 0, g = 0, b = 0;
@@ -20,7 +24,7 @@ struct Rgb {
 struct DrawState {
   Rgb colour{255, 255, 255};
   uint8_t alpha = 255;  // SetAlpha's value x 255, truncated
-  int blend = kMaskBlend;
+  BlendMode blend = kMaskBlend;
   float scaleX = 1.0f;
   float scaleY = 1.0f;
   Rgb clsColour{0, 0, 0};

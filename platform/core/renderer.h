@@ -1,10 +1,10 @@
-// The two ways drawing reaches the screen, behind one interface.
+// How drawing reaches a screen, behind one interface.
 //
 // SoftwareRenderer composites every draw on the CPU into frame buffers of
-// its own and hands the finished frame to the screen as one texture; it is
-// the renderer the programs use, fast without a GPU and the same to the
-// pixel on every machine. GlQuadRenderer draws each image as two textured
-// triangles through OpenGL, batched; it is the reference the software path
+// its own and hands the finished frame to a Screen; it is the renderer the
+// programs use, fast without a GPU and the same to the pixel on every
+// machine. The desktop backend's GlQuadRenderer draws each image as two
+// textured triangles through OpenGL; it is the reference the software path
 // is tested and measured against.
 #pragma once
 
@@ -35,7 +35,7 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
-// Where finished frames go: a window, or nothing at all in tests.
+// Where finished frames go: a window, a canvas, or nothing at all in tests.
 class Screen {
  public:
   virtual ~Screen() = default;
@@ -46,9 +46,14 @@ class Screen {
   // blank if the display can.
   virtual void Show(const uint32_t* rgba, int width, int height, const Rect& changed,
                     bool vsync) = 0;
-  // False while the display is lost (a full-screen program minimised by a
-  // task switch): nothing is drawn or presented then.
-  virtual bool Available() const { return true; }
+};
+
+// Told by the display when a full-screen program loses it (a task switch
+// minimised it) and when it is back: nothing is drawn or presented between.
+class DisplayListener {
+ public:
+  virtual ~DisplayListener() = default;
+  virtual void DisplayLost(bool lost) = 0;
 };
 
 class Renderer {

@@ -14,18 +14,19 @@
 #include <utility>
 #include <vector>
 
+#include "gl_surface.h"
 #include "renderer.h"
-#include "window.h"
 
 namespace platform {
 
 class GlQuadRenderer : public Renderer {
  public:
-  explicit GlQuadRenderer(Window& window);
+  // Draws a width x height picture on the surface, whose context is current.
+  GlQuadRenderer(GlSurface& surface, int width, int height);
   ~GlQuadRenderer() override;
 
-  int Width() const override { return window_.Width(); }
-  int Height() const override { return window_.Height(); }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
   void Cls(Rgb colour) override;
   void DrawImage(const Image& image, int frame, float x, float y,
                  const DrawState& state) override;
@@ -43,14 +44,16 @@ class GlQuadRenderer : public Renderer {
     uint64_t version;
   };
   // Starts a new batch unless the current one already draws this way.
-  void UseBatch(unsigned texture, int blend);
+  void UseBatch(unsigned texture, BlendMode blend);
   void Flush();
   unsigned TextureFor(const Image& image, int frame);
 
-  Window& window_;
+  GlSurface& surface_;
+  int width_;
+  int height_;
   std::vector<Vertex> vertices_;
   unsigned batchTexture_ = 0;
-  int batchBlend_ = 0;
+  BlendMode batchBlend_ = kMaskBlend;
   std::map<std::pair<uint64_t, int>, Texture> textures_;
 };
 

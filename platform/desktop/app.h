@@ -8,6 +8,7 @@
 
 #include "graphics.h"
 #include "random.h"
+#include "signals.h"
 #include "software_renderer.h"
 #include "window.h"
 
@@ -26,7 +27,7 @@ class App {
   static void TuneAllocator();
 
   // True once SIGINT, SIGTERM or SIGHUP asked the program to end.
-  bool TerminationRequested() const { return Window::TerminationSignal() != 0; }
+  bool TerminationRequested() const { return TerminationSignal() != 0; }
   // 0 after a normal end; 128 + the signal number after a termination signal.
   int ExitCode() const;
 

@@ -5,7 +5,8 @@
 
 namespace platform {
 
-GlQuadRenderer::GlQuadRenderer(Window& window) : window_(window) {
+GlQuadRenderer::GlQuadRenderer(GlSurface& surface, int width, int height)
+    : surface_(surface), width_(width), height_(height) {
   vertices_.reserve(6 * 8192);
 }
 
@@ -38,7 +39,7 @@ unsigned GlQuadRenderer::TextureFor(const Image& image, int frame) {
   return texture.name;
 }
 
-void GlQuadRenderer::UseBatch(unsigned texture, int blend) {
+void GlQuadRenderer::UseBatch(unsigned texture, BlendMode blend) {
   if (texture == batchTexture_ && blend == batchBlend_) return;
   Flush();
   batchTexture_ = texture;
@@ -113,12 +114,12 @@ void GlQuadRenderer::Flush() {
 
 void GlQuadRenderer::Present(bool vsync) {
   Flush();
-  window_.Swap(vsync);
+  surface_.SwapBuffers(vsync);
 }
 
 std::vector<uint32_t> GlQuadRenderer::ReadBack() {
   Flush();
-  return window_.ReadGlBackBuffer();
+  return ReadGlBackBuffer(width_, height_);
 }
 
 }  // namespace platform

@@ -12,6 +12,20 @@
 
 namespace platform {
 
+// Whether graphics take a window or the whole display.
+enum class DisplayKind { kWindow, kFullScreen };
+
+// Graphics as the programs open them: depth 0 asks for a window, any other
+// depth for full screen at that many bits per pixel.
+struct GraphicsMode {
+  int width = 800;
+  int height = 600;
+  int depth = 0;
+  int hertz = 60;
+  int flags = 0;
+  DisplayKind Kind() const { return depth == 0 ? DisplayKind::kWindow : DisplayKind::kFullScreen; }
+};
+
 // Paces Flip(-1): with the display's vertical blank when calibration found
 // the display running at the requested rate, otherwise by sleeping to a
 // software target that advances 1000 / hz ms per frame, the remainder
@@ -42,6 +56,13 @@ class FlipPacer {
   bool usesVsync_ = false;
 };
 
+// How Flip presents, numbered as Flip takes them.
+enum class FlipSync : int {
+  kPaced = -1,        // paced to the rate graphics were opened with
+  kImmediate = 0,     // at once
+  kVerticalBlank = 1, // at the display's next vertical blank
+};
+
 class Graphics {
  public:
   // `hertz` is the rate Flip(-1) paces to.
@@ -51,20 +72,22 @@ class Graphics {
   void Cls();
   void SetColor(int r, int g, int b);
   void SetAlpha(float alpha);
-  void SetBlend(int blend);
+  // Modes this layer does not draw fall back to masked drawing.
+  void SetBlend(int mode);
+  void SetBlend(BlendMode mode) { state_.blend = mode; }
   void SetScale(float scaleX, float scaleY);
 
   void DrawImage(const Image& image, float x, float y, int frame = 0);
   void DrawOval(float x, float y, float width, float height);
 
-  // sync 0: present at once; 1: wait for the vertical blank; -1: paced.
+  // Negative syncs pace, positive ones wait for the vertical blank.
   void Flip(int sync);
+  void Flip(FlipSync sync);
 
   // Runs FlipPacer::Calibrate with this graphics' presents.
   bool CalibratePacing();
 
   const DrawState& State() const { return state_; }
-  Renderer& Target() { return renderer_; }
   int Width() const { return renderer_.Width(); }
   int Height() const { return renderer_.Height(); }
 

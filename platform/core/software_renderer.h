@@ -8,7 +8,7 @@
 // picture of a draw depends only on the image and on the draw's size and
 // sub-pixel offset, so it is cached as a stamp: a frame of thousands of small
 // marks of a few sizes samples each size once and then only tints and adds
-// (SSE2 saturating adds). Draws too large for a stamp take the plain path,
+// (saturating vector adds). Draws too large for a stamp take the plain path,
 // which samples pixel by pixel with the same arithmetic.
 #pragma once
 
@@ -69,26 +69,53 @@ class FrameBuffer {
   Rect drawn_;
 };
 
-class SoftwareRenderer : public Renderer {
+// The back and the front buffer, and the one record of where they differ:
+// every change to the back buffer goes through here.
+class FramePair {
+ public:
+  FramePair(int width, int height) : buffers_{FrameBuffer(width, height), FrameBuffer(width, height)} {}
+  FrameBuffer& Back() { return buffers_[back_]; }
+  const FrameBuffer& Back() const { return buffers_[back_]; }
+  const FrameBuffer& Front() const { return buffers_[1 - back_]; }
+
+  // Drawing is about to change `area` of the back buffer (inside its bounds).
+  void Touch(const Rect& area) {
+    Back().Touch(area);
+    differ_.Include(area);
+  }
+  void Clear(uint32_t framePixel) { differ_.Include(Back().Clear(framePixel)); }
+  // The back buffer becomes the front one and the front one the back; returns
+  // where the new front differs from the old one.
+  Rect Exchange();
+
+ private:
+  FrameBuffer buffers_[2];
+  int back_ = 0;
+  // Outside it the two buffers are the same.
+  Rect differ_;
+};
+
+class SoftwareRenderer : public Renderer, public DisplayListener {
  public:
   // `screen` may be null: frames are then composited but shown nowhere.
   SoftwareRenderer(int width, int height, Screen* screen = nullptr);
   ~SoftwareRenderer() override;
 
-  int Width() const override { return buffers_[back_].Width(); }
-  int Height() const override { return buffers_[back_].Height(); }
+  int Width() const override { return frames_.Back().Width(); }
+  int Height() const override { return frames_.Back().Height(); }
   void Cls(Rgb colour) override;
   void DrawImage(const Image& image, int frame, float x, float y,
                  const DrawState& state) override;
   void DrawOval(float x, float y, float width, float height, const DrawState& state) override;
   void Present(bool vsync) override;
   std::vector<uint32_t> ReadBack() override;
+  void DisplayLost(bool lost) override { displayLost_ = lost; }
 
   // The same draw without the stamp cache: samples every pixel afresh.
   void DrawImagePlain(const Image& image, int frame, float x, float y, const DrawState& state);
 
-  const FrameBuffer& Back() const { return buffers_[back_]; }
-  const FrameBuffer& Front() const { return buffers_[1 - back_]; }
+  const FrameBuffer& Back() const { return frames_.Back(); }
+  const FrameBuffer& Front() const { return frames_.Front(); }
 
  private:
   struct Placement;
@@ -102,7 +129,6 @@ class SoftwareRenderer : public Renderer {
     std::size_t operator()(const StampKey& key) const;
   };
 
-  bool DisplayLost() const { return screen_ != nullptr && !screen_->Available(); }
   // Where the draw lands; false when it covers no pixel of the frame.
   bool Place(const Image& image, float x, float y, const DrawState& state,
              Placement& placement) const;
@@ -112,8 +138,8 @@ class SoftwareRenderer : public Renderer {
   void Composite(const Stamp& stamp, const Placement& placement, const DrawState& state);
 
   Screen* screen_;
-  FrameBuffer buffers_[2];
-  int back_ = 0;
+  bool displayLost_ = false;
+  FramePair frames_;
   std::unordered_map<StampKey, std::unique_ptr<Stamp>, StampKeyHash> stamps_;
   // The stamps used lately, by hash, to skip the map for the few sizes a
   // frame of marks keeps coming back to.
@@ -122,10 +148,6 @@ class SoftwareRenderer : public Renderer {
     const Stamp* stamp = nullptr;
   };
   std::array<RecentStamp, 256> recent_{};
-  // Where the two buffers may differ: outside it they are the same, so a
-  // present changes the screen only inside it.
-  Rect buffersDiffer_;
-  void Changed(const Rect& area) { buffersDiffer_.Include(area); }
 };
 
 }  // namespace platform

@@ -12,8 +12,9 @@ std::unique_ptr<App> App::Open(const GraphicsMode& mode, std::string& error,
   if (app->window == nullptr) return nullptr;
   app->clock = std::make_unique<WindowClock>(*app->window);
   app->renderer = std::make_unique<SoftwareRenderer>(mode.width, mode.height, app->window.get());
+  app->window->SetDisplayListener(app->renderer.get());
   app->graphics = std::make_unique<Graphics>(*app->renderer, *app->clock, mode.hertz);
-  if (mode.depth != 0 && mode.hertz != 0 && app->window->VsyncOffered()) {
+  if (mode.Kind() == DisplayKind::kFullScreen && mode.hertz != 0 && app->window->VsyncOffered()) {
     app->graphics->CalibratePacing();
   }
   return app;
@@ -25,7 +26,7 @@ void App::TuneAllocator() {
 }
 
 int App::ExitCode() const {
-  const int signal = Window::TerminationSignal();
+  const int signal = TerminationSignal();
   return signal != 0 ? 128 + signal : 0;
 }
 

@@ -1,9 +1,9 @@
 #include "software_renderer.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include "simd.h"
 
 namespace platform {
 
@@ -24,9 +24,18 @@ inline int64_t FloorToInt(double v) {
   return t > v ? t - 1 : t;
 }
 
-// A position in 1/256 pixel, rounded to the nearest (ties to even, in one
-// instruction).
-inline int64_t Snap(float v) { return _mm_cvtsd_si64(_mm_set_sd(static_cast<double>(v) * kSubpixel)); }
+// A position in 1/256 pixel, rounded to the nearest with ties to even, as
+// the GL rasteriser snaps vertices. SSE2 does that in one instruction; other
+// machines' conversions round ties differently (away from zero on arm64), so
+// they take nearbyint under the default rounding mode, which is ties to even.
+inline int64_t Snap(float v) {
+  const double subpixels = static_cast<double>(v) * kSubpixel;
+#if defined(SIMDE_X86_SSE2_NATIVE) && defined(__x86_64__)
+  return simde_mm_cvtsd_si64(simde_mm_set_sd(subpixels));
+#else
+  return static_cast<int64_t>(std::nearbyint(subpixels));
+#endif
+}
 
 // Division by 256 rounding down and up (>> on a negative value is an
 // arithmetic shift in C++20).
@@ -112,9 +121,9 @@ inline void BlendPixel(uint32_t& dst, uint32_t texel, const DrawState& state) {
 }
 
 // Mul8 on eight 16-bit lanes.
-inline __m128i Mul8x8(__m128i a, __m128i b) {
-  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+inline simde__m128i Mul8x8(simde__m128i a, simde__m128i b) {
+  const simde__m128i x = simde_mm_add_epi16(simde_mm_mullo_epi16(a, b), simde_mm_set1_epi16(128));
+  return simde_mm_srli_epi16(simde_mm_add_epi16(x, simde_mm_srli_epi16(x, 8)), 8);
 }
 
 // Texels tinted and added with saturation to pixels, two at a time (one
@@ -122,36 +131,36 @@ inline __m128i Mul8x8(__m128i a, __m128i b) {
 // 16-bit lanes. With opaque texels and full alpha, multiplying by the alpha
 // changes nothing, so that product is skipped.
 template <bool kOpaque>
-inline __m128i LightHalf(__m128i texels16, __m128i tint) {
-  const __m128i tinted = Mul8x8(texels16, tint);
+inline simde__m128i LightHalf(simde__m128i texels16, simde__m128i tint) {
+  const simde__m128i tinted = Mul8x8(texels16, tint);
   if constexpr (kOpaque) return tinted;
-  const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(tinted, 0xFF), 0xFF);
+  const simde__m128i alpha = simde_mm_shufflehi_epi16(simde_mm_shufflelo_epi16(tinted, 0xFF), 0xFF);
   return Mul8x8(tinted, alpha);
 }
 
 template <bool kOpaque>
-void LightRow(uint32_t* dst, const uint32_t* texels, int count, __m128i tint) {
-  const __m128i zero = _mm_setzero_si128();
+void LightRow(uint32_t* dst, const uint32_t* texels, int count, simde__m128i tint) {
+  const simde__m128i zero = simde_mm_setzero_si128();
   int i = 0;
   for (; i + 4 <= count; i += 4) {
-    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + i));
-    const __m128i low = LightHalf<kOpaque>(_mm_unpacklo_epi8(t, zero), tint);
-    const __m128i high = LightHalf<kOpaque>(_mm_unpackhi_epi8(t, zero), tint);
-    __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+    const simde__m128i t = simde_mm_loadu_si128(reinterpret_cast<const simde__m128i*>(texels + i));
+    const simde__m128i low = LightHalf<kOpaque>(simde_mm_unpacklo_epi8(t, zero), tint);
+    const simde__m128i high = LightHalf<kOpaque>(simde_mm_unpackhi_epi8(t, zero), tint);
+    simde__m128i* d = reinterpret_cast<simde__m128i*>(dst + i);
     // The destination's alpha byte is 255 and saturates there.
-    _mm_storeu_si128(d, _mm_adds_epu8(_mm_loadu_si128(d), _mm_packus_epi16(low, high)));
+    simde_mm_storeu_si128(d, simde_mm_adds_epu8(simde_mm_loadu_si128(d), simde_mm_packus_epi16(low, high)));
   }
   for (; i + 2 <= count; i += 2) {
-    const __m128i t = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + i));
-    const __m128i added = LightHalf<kOpaque>(_mm_unpacklo_epi8(t, zero), tint);
-    __m128i* d = reinterpret_cast<__m128i*>(dst + i);
-    _mm_storel_epi64(d, _mm_adds_epu8(_mm_loadl_epi64(d), _mm_packus_epi16(added, zero)));
+    const simde__m128i t = simde_mm_loadl_epi64(reinterpret_cast<const simde__m128i*>(texels + i));
+    const simde__m128i added = LightHalf<kOpaque>(simde_mm_unpacklo_epi8(t, zero), tint);
+    simde__m128i* d = reinterpret_cast<simde__m128i*>(dst + i);
+    simde_mm_storel_epi64(d, simde_mm_adds_epu8(simde_mm_loadl_epi64(d), simde_mm_packus_epi16(added, zero)));
   }
   if (i < count) {
-    const __m128i t = _mm_cvtsi32_si128(static_cast<int>(texels[i]));
-    const __m128i added = LightHalf<kOpaque>(_mm_unpacklo_epi8(t, zero), tint);
-    const __m128i d = _mm_cvtsi32_si128(static_cast<int>(dst[i]));
-    dst[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_adds_epu8(d, _mm_packus_epi16(added, zero))));
+    const simde__m128i t = simde_mm_cvtsi32_si128(static_cast<int>(texels[i]));
+    const simde__m128i added = LightHalf<kOpaque>(simde_mm_unpacklo_epi8(t, zero), tint);
+    const simde__m128i d = simde_mm_cvtsi32_si128(static_cast<int>(dst[i]));
+    dst[i] = static_cast<uint32_t>(simde_mm_cvtsi128_si32(simde_mm_adds_epu8(d, simde_mm_packus_epi16(added, zero))));
   }
 }
 
@@ -197,14 +206,26 @@ Rect FrameBuffer::Clear(uint32_t framePixel) {
   return changed;
 }
 
+Rect FramePair::Exchange() {
+  // Both cleared to one colour since: they differ only where drawn on.
+  uint32_t finishedColour = 0, shownColour = 0;
+  if (Back().Uniform(finishedColour) && Front().Uniform(shownColour) &&
+      finishedColour == shownColour) {
+    differ_ = Back().Drawn();
+    differ_.Include(Front().Drawn());
+  }
+  back_ = 1 - back_;
+  return differ_;
+}
+
 SoftwareRenderer::SoftwareRenderer(int width, int height, Screen* screen)
-    : screen_(screen), buffers_{FrameBuffer(width, height), FrameBuffer(width, height)} {}
+    : screen_(screen), frames_(width, height) {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
 void SoftwareRenderer::Cls(Rgb colour) {
-  if (DisplayLost()) return;
-  Changed(buffers_[back_].Clear(FramePixel(colour.Argb())));
+  if (displayLost_) return;
+  frames_.Clear(FramePixel(colour.Argb()));
 }
 
 bool SoftwareRenderer::Place(const Image& image, float x, float y, const DrawState& state,
@@ -227,7 +248,7 @@ bool SoftwareRenderer::Place(const Image& image, float x, float y, const DrawSta
 void SoftwareRenderer::DrawImage(const Image& image, int frame, float x, float y,
                                  const DrawState& state) {
   Placement placement;
-  if (DisplayLost() || !Place(image, x, y, state, placement)) return;
+  if (displayLost_ || !Place(image, x, y, state, placement)) return;
   const int64_t covered = (placement.right - placement.left) * (placement.bottom - placement.top);
   if (covered > kMaxStampPixels) {
     SamplePixelByPixel(image, frame, placement, state);
@@ -239,7 +260,7 @@ void SoftwareRenderer::DrawImage(const Image& image, int frame, float x, float y
 void SoftwareRenderer::DrawImagePlain(const Image& image, int frame, float x, float y,
                                       const DrawState& state) {
   Placement placement;
-  if (DisplayLost() || !Place(image, x, y, state, placement)) return;
+  if (displayLost_ || !Place(image, x, y, state, placement)) return;
   SamplePixelByPixel(image, frame, placement, state);
 }
 
@@ -288,16 +309,15 @@ const SoftwareRenderer::Stamp& SoftwareRenderer::StampFor(const Image& image, in
 
 void SoftwareRenderer::Composite(const Stamp& stamp, const Placement& placement,
                                  const DrawState& state) {
-  FrameBuffer& target = buffers_[back_];
+  FrameBuffer& target = frames_.Back();
   const int left = static_cast<int>(std::max<int64_t>(placement.left, 0));
   const int top = static_cast<int>(std::max<int64_t>(placement.top, 0));
   const int right = static_cast<int>(std::min<int64_t>(placement.right, target.Width()));
   const int bottom = static_cast<int>(std::min<int64_t>(placement.bottom, target.Height()));
   const int skipX = left - static_cast<int>(placement.left);
   const int skipY = top - static_cast<int>(placement.top);
-  target.Touch(Rect{left, top, right, bottom});
-  Changed(Rect{left, top, right, bottom});
-  const __m128i tint = _mm_setr_epi16(state.colour.r, state.colour.g, state.colour.b, state.alpha,
+  frames_.Touch(Rect{left, top, right, bottom});
+  const simde__m128i tint = simde_mm_setr_epi16(state.colour.r, state.colour.g, state.colour.b, state.alpha,
                                       state.colour.r, state.colour.g, state.colour.b, state.alpha);
   for (int y = top; y < bottom; ++y) {
     uint32_t* dst = target.Row(y) + left;
@@ -317,14 +337,13 @@ void SoftwareRenderer::Composite(const Stamp& stamp, const Placement& placement,
 
 void SoftwareRenderer::SamplePixelByPixel(const Image& image, int frame,
                                           const Placement& placement, const DrawState& state) {
-  FrameBuffer& target = buffers_[back_];
+  FrameBuffer& target = frames_.Back();
   const int64_t x0 = placement.x0, x1 = placement.x1, y0 = placement.y0, y1 = placement.y1;
   const int64_t left = std::max<int64_t>(placement.left, 0);
   const int64_t top = std::max<int64_t>(placement.top, 0);
   const int64_t right = std::min<int64_t>(placement.right, target.Width());
   const int64_t bottom = std::min<int64_t>(placement.bottom, target.Height());
-  target.Touch(Rect{int(left), int(top), int(right), int(bottom)});
-  Changed(Rect{int(left), int(top), int(right), int(bottom)});
+  frames_.Touch(Rect{int(left), int(top), int(right), int(bottom)});
   const Pixmap& pixmap = image.Frame(frame);
   for (int64_t py = top; py < bottom; ++py) {
     const TexelSpan v = SampleAxis(static_cast<double>(py * kSubpixel + kHalfPixel),
@@ -342,7 +361,7 @@ void SoftwareRenderer::SamplePixelByPixel(const Image& image, int frame,
 
 void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
                                 const DrawState& state) {
-  if (DisplayLost()) return;
+  if (displayLost_) return;
   const std::vector<Point> corners = OvalCorners(x, y, width, height, state.scaleX, state.scaleY);
   std::vector<std::pair<int64_t, int64_t>> snapped;
   snapped.reserve(corners.size());
@@ -355,7 +374,7 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
     minY = std::min(minY, corner.second);
     maxY = std::max(maxY, corner.second);
   }
-  FrameBuffer& target = buffers_[back_];
+  FrameBuffer& target = frames_.Back();
   int64_t top, bottom;
   CoveredPixels(static_cast<double>(minY), static_cast<double>(maxY), top, bottom);
   top = std::max<int64_t>(top, 0);
@@ -382,32 +401,23 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
     left = std::max<int64_t>(left, 0);
     right = std::min<int64_t>(right, target.Width());
     if (left >= right) continue;
-    target.Touch(Rect{int(left), int(py), int(right), int(py) + 1});
-    Changed(Rect{int(left), int(py), int(right), int(py) + 1});
+    frames_.Touch(Rect{int(left), int(py), int(right), int(py) + 1});
     uint32_t* row = target.Row(static_cast<int>(py));
     for (int64_t px = left; px < right; ++px) BlendPixel(row[px], white, state);
   }
 }
 
 void SoftwareRenderer::Present(bool vsync) {
-  if (DisplayLost()) return;
-  FrameBuffer& finished = buffers_[back_];
-  const FrameBuffer& shown = buffers_[1 - back_];
-  // Both cleared to one colour since: they differ only where drawn on.
-  uint32_t finishedColour = 0, shownColour = 0;
-  if (finished.Uniform(finishedColour) && shown.Uniform(shownColour) &&
-      finishedColour == shownColour) {
-    buffersDiffer_ = finished.Drawn();
-    buffersDiffer_.Include(shown.Drawn());
-  }
+  if (displayLost_) return;
+  const Rect changed = frames_.Exchange();
+  const FrameBuffer& finished = frames_.Front();
   if (screen_ != nullptr) {
-    screen_->Show(finished.Data(), finished.Width(), finished.Height(), buffersDiffer_, vsync);
+    screen_->Show(finished.Data(), finished.Width(), finished.Height(), changed, vsync);
   }
-  back_ = 1 - back_;
 }
 
 std::vector<uint32_t> SoftwareRenderer::ReadBack() {
-  const FrameBuffer& back = buffers_[back_];
+  const FrameBuffer& back = frames_.Back();
   std::vector<uint32_t> pixels(back.Data(), back.Data() + static_cast<std::size_t>(back.Width()) * back.Height());
   for (uint32_t& pixel : pixels) pixel = SwapRedBlue(pixel) | 0xFF000000u;
   return pixels;

@@ -41,9 +41,8 @@ void Graphics::SetColor(int r, int g, int b) {
 
 void Graphics::SetAlpha(float alpha) { state_.alpha = AlphaByte(alpha); }
 
-void Graphics::SetBlend(int blend) {
-  // Modes this layer does not draw fall back to masked drawing.
-  state_.blend = blend == kLightBlend ? kLightBlend : kMaskBlend;
+void Graphics::SetBlend(int mode) {
+  SetBlend(mode == static_cast<int>(kLightBlend) ? kLightBlend : kMaskBlend);
 }
 
 void Graphics::SetScale(float scaleX, float scaleY) {
@@ -60,16 +59,26 @@ void Graphics::DrawOval(float x, float y, float width, float height) {
 }
 
 void Graphics::Flip(int sync) {
-  if (sync < 0) {
-    if (pacer_.UsesVsync()) {
+  Flip(sync < 0 ? FlipSync::kPaced : sync == 0 ? FlipSync::kImmediate : FlipSync::kVerticalBlank);
+}
+
+void Graphics::Flip(FlipSync sync) {
+  switch (sync) {
+    case FlipSync::kPaced:
+      if (pacer_.UsesVsync()) {
+        renderer_.Present(true);
+      } else {
+        pacer_.WaitForNextFrame();
+        renderer_.Present(false);
+      }
+      break;
+    case FlipSync::kImmediate:
+      renderer_.Present(false);
+      break;
+    case FlipSync::kVerticalBlank:
       renderer_.Present(true);
-      return;
-    }
-    pacer_.WaitForNextFrame();
-    renderer_.Present(false);
-    return;
+      break;
   }
-  renderer_.Present(sync > 0);
 }
 
 bool Graphics::CalibratePacing() {

@@ -1,0 +1,62 @@
+// GlPresenter: puts the compositor's finished frames on a GlSurface.
+//
+// A frame goes to OpenGL as one RGBA texture (a plain copy, the compositor's
+// own layout) and is drawn as one textured quad; on a drawable of another
+// size it is scaled to fit, aspect kept, centred on black. Only the part of
+// a frame that changed is uploaded. When the back buffer keeps its picture
+// between presents (a pbuffer, or a window updated by copying a box of the
+// back buffer), only that part is drawn and copied too; otherwise every
+// present draws the whole picture and swaps.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "gl_surface.h"
+#include "renderer.h"
+
+namespace platform {
+
+class GlPresenter {
+ public:
+  // Copies `area` of the back buffer to the window; `height` is the
+  // drawable's, for systems that count rows from the bottom.
+  using SubBufferCopy = std::function<void(const Rect& area, int height)>;
+  enum class Method {
+    kSwap,           // the back buffer is undefined after a present
+    kKeptBackBuffer, // a pbuffer: the back buffer is all there is
+    kCopySubBuffer,  // the window is updated with SubBufferCopy
+  };
+
+  // The surface's GL context must be current from here to the destructor.
+  GlPresenter(GlSurface& surface, Method method, SubBufferCopy copy = {});
+  ~GlPresenter();
+  GlPresenter(const GlPresenter&) = delete;
+  GlPresenter& operator=(const GlPresenter&) = delete;
+
+  // As Screen::Show.
+  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync);
+  // The window or the back buffer no longer shows our picture (an exposure,
+  // or a display given back): the next present draws and shows all of it.
+  void ForgetShownPicture();
+  // What the screen shows: the back buffer, drawn again from the last
+  // picture when presenting does not keep it. For tests.
+  std::vector<uint32_t> ReadScreen();
+
+ private:
+  // Draws `area` of the last picture into the back buffer.
+  void DrawPicture(const Rect& area);
+
+  GlSurface& surface_;
+  Method method_;
+  SubBufferCopy copy_;
+  unsigned texture_ = 0;  // the last picture shown
+  int textureWidth_ = 0;
+  int textureHeight_ = 0;
+  bool textureHoldsPicture_ = false;
+  bool backHoldsPicture_ = false;
+  bool windowNeedsAll_ = true;
+};
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// What the desktop backend does only on an X11 display, beside SDL: window
+// manager hints SDL does not set, and presenting part of the back buffer.
+// Used only while SDL's X11 video driver is active; every function does
+// nothing (or returns nothing) on a window of another driver.
+#pragma once
+
+#include <SDL2/SDL_keycode.h>
+#include <SDL2/SDL_video.h>
+
+#include <vector>
+
+#include "gl_presenter.h"
+
+namespace platform::x11 {
+
+// A title bar with only the close box: Motif hints that allow moving and
+// closing, and a border, title and menu.
+void OfferOnlyCloseBox(SDL_Window* window);
+
+// The keys the X server has down now, as SDL key codes. SDL learns of a key
+// held since before its window had the focus only when it is pressed again,
+// and would take the keyboard's auto-repeat of it for a fresh press.
+std::vector<SDL_Keycode> KeysDown(SDL_Window* window);
+
+// GLX_MESA_copy_sub_buffer for the current GL context: copies a box of the
+// back buffer to the window without a swap, so the back buffer keeps its
+// picture. Empty when the extension is not offered.
+GlPresenter::SubBufferCopy SubBufferCopy();
+
+}  // namespace platform::x11
