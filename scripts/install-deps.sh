@@ -14,6 +14,10 @@ PACKAGES=(
   libgl-dev
   libglx-mesa0          # the GLX implementation behind libGL
   libgl1-mesa-dri       # llvmpipe: OpenGL on the CPU, no GPU needed
+  # The Debian package: icons written as PNG, dependencies from the binaries
+  libpng-dev
+  dpkg-dev              # dpkg-shlibdeps, for cpack's DEB generator
+  desktop-file-utils    # desktop-file-validate, in the package test
   # Tests and benchmarks
   libgtest-dev
   libbenchmark-dev
@@ -27,6 +31,8 @@ PACKAGES=(
   x11-apps              # xwd
   xdotool               # finding windows, sending keys
   libxdamage1           # counting a window's frames (X DAMAGE reports)
+  python3-xlib          # X clients in the end-to-end tests' Python tools
+  ffmpeg                # recording a demo's window (scripts/run.sh --record)
   wmctrl                # close requests through the window manager
   openbox               # a window manager that turns them into WM_DELETE_WINDOW
   imagemagick           # screenshots (import) and image conversion
