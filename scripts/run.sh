@@ -1,20 +1,38 @@
 #!/usr/bin/env bash
-# Builds and runs one demo: `scripts/run.sh [swirl|worms]` (default swirl).
-# With a reachable display the demo simply runs there. Without one it runs
-# for a few seconds on a private X server, leaves a screenshot in out/ and
-# is ended with Escape as a user would.
+# Builds and runs one demo:
+#
+#   scripts/run.sh [swirl|worms] [--seconds N] [--record] [--clip N]
+#
+# (default swirl). With a reachable display the demo simply runs there.
+# Without one, or with --record, it runs for N seconds (default 5; swirl
+# takes about 30 to reach its full shape) on a private X server, leaves a
+# screenshot of its window in out/ and is ended with Escape as a user would.
+# --record also films the last seconds of the run (--clip, default 5) and
+# saves them as an animated GIF, 400 pixels wide at 10 frames a second,
+# next to the screenshot.
+#
+# RUN_BINARY=PATH runs that program and builds nothing; RUN_OUT_DIR=DIR
+# puts the pictures there instead of out/ (both for tests).
 set -euo pipefail
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=xvfb.sh
+source "$REPO_ROOT/scripts/xvfb.sh"
 BUILD_DIR="$REPO_ROOT/build"
-OUT_DIR="$REPO_ROOT/out"
+OUT_DIR="${RUN_OUT_DIR:-$REPO_ROOT/out}"
 RUN_SECONDS=5
+RECORD=0
+CLIP_SECONDS=5
+# The animation: frames a second and width in pixels (the height keeps the
+# window's proportions).
+CLIP_FPS=10
+CLIP_WIDTH=400
 
 XVFB_PID=""
 DEMO_PID=""
 
 usage() {
-  echo "usage: scripts/run.sh [swirl|worms]" >&2
+  echo "usage: scripts/run.sh [swirl|worms] [--seconds N] [--record] [--clip N]" >&2
   exit 2
 }
 
@@ -41,25 +59,11 @@ stop_background() {
   XVFB_PID=""
 }
 
-# Starts Xvfb on a display number it picks itself and points DISPLAY at it.
+# Starts Xvfb (see xvfb.sh) and points DISPLAY at it; it lives at most as
+# long as the run may take.
 start_xvfb() {
-  local display_file="$1" deadline
-  # -noreset: without it the server resets whenever its last client leaves,
-  # and a client connecting during the reset is refused.
-  timeout -k 2 120 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
-    3>"$display_file" 2>"$OUT_DIR/xvfb.log" &
-  XVFB_PID=$!
-  deadline=$(( $(now_ms) + 10000 ))
-  until grep -q '^[0-9]' "$display_file" 2>/dev/null; do
-    kill -0 "$XVFB_PID" 2>/dev/null || { echo "run: Xvfb did not start, see $OUT_DIR/xvfb.log" >&2; exit 1; }
-    (( $(now_ms) < deadline )) || { echo "run: Xvfb did not start within 10 s" >&2; exit 1; }
-    sleep 0.05
-  done
-  export DISPLAY=":$(head -n 1 "$display_file")"
-  until display_reachable; do
-    (( $(now_ms) < deadline )) || { echo "run: Xvfb on $DISPLAY does not answer" >&2; exit 1; }
-    sleep 0.05
-  done
+  xvfb_launch 1024x768x24 $(( RUN_SECONDS + 120 )) "$OUT_DIR/xvfb.display" "$OUT_DIR/xvfb.log"
+  xvfb_wait "$OUT_DIR/xvfb.display" "$OUT_DIR/xvfb.log" || { echo "run: $XVFB_ERROR" >&2; exit 1; }
 }
 
 # Prints the demo's window id once it is visible (the class is the program name).
@@ -73,6 +77,22 @@ wait_for_window() {
     window="$(timeout -k 1 5 xdotool search --onlyvisible --class "^$demo\$" 2>/dev/null | head -n 1)" || true
   done
   echo "$window"
+}
+
+# Prints the part of the window on the 1024 x 768 screen as "W H X Y".
+window_area() {
+  timeout -k 1 5 xwininfo -id "$1" | awk '
+    /Absolute upper-left X:/ { x = $NF }
+    /Absolute upper-left Y:/ { y = $NF }
+    /^ *Width:/ { w = $NF }
+    /^ *Height:/ { h = $NF }
+    END {
+      if (x < 0) { w += x; x = 0 }
+      if (y < 0) { h += y; y = 0 }
+      if (x + w > 1024) w = 1024 - x
+      if (y + h > 768) h = 768 - y
+      print w, h, x, y
+    }'
 }
 
 # Ends the demo the way a user would: swirl on a press of Escape, worms once
@@ -90,18 +110,46 @@ press_escape() {
   fi
 }
 
+# film AREA_W AREA_H AREA_X AREA_Y SECONDS FILE: that part of the screen at
+# CLIP_FPS, losslessly; the GIF is made from it once the demo has ended, so
+# encoding takes no CPU from the demo while it runs.
+film() {
+  local w="$1" h="$2" x="$3" y="$4" seconds="$5" file="$6"
+  timeout -k 2 $(( seconds + 30 )) ffmpeg -nostdin -hide_banner -loglevel error -y \
+    -f x11grab -draw_mouse 0 -framerate "$CLIP_FPS" -video_size "${w}x${h}" -i "$DISPLAY+$x,$y" \
+    -t "$seconds" -c:v ffv1 "$file"
+}
+
+# make_gif FILM GIF: scaled to CLIP_WIDTH, one palette for the whole clip,
+# only the changed part of each frame stored.
+make_gif() {
+  timeout -k 2 120 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$1" \
+    -vf "scale=$CLIP_WIDTH:-2:flags=lanczos,split[a][b];[a]palettegen=max_colors=128:stats_mode=full[p];[b][p]paletteuse=dither=bayer:bayer_scale=3:diff_mode=rectangle" \
+    -loop 0 "$2"
+}
+
 run_headless() {
   local demo="$1" binary="$2" screenshot="$OUT_DIR/$1-screenshot.png" window status=0
+  local clip_file="$OUT_DIR/$1-clip.mkv" animation="$OUT_DIR/$1-animation.gif"
+  local w h x y clip=0
   mkdir -p "$OUT_DIR"
   trap stop_background EXIT
-  start_xvfb "$OUT_DIR/xvfb.display"
-  echo "run: no display reachable; running $demo on Xvfb $DISPLAY for about ${RUN_SECONDS} s"
+  start_xvfb
+  echo "run: running $demo on Xvfb $DISPLAY for about ${RUN_SECONDS} s"
 
   timeout -k 2 $(( RUN_SECONDS + 30 )) "$binary" &
   DEMO_PID=$!
   window="$(wait_for_window "$demo")" || { wait "$DEMO_PID" || true; exit 1; }
-  sleep "$RUN_SECONDS"
-  timeout -k 1 20 import -window root "$screenshot"
+  read -r w h x y < <(window_area "$window")
+  if [[ "$RECORD" -eq 1 ]]; then
+    clip=$(( CLIP_SECONDS < RUN_SECONDS ? CLIP_SECONDS : RUN_SECONDS ))
+    sleep $(( RUN_SECONDS - clip ))
+    echo "run: filming the last $clip s"
+    film "$w" "$h" "$x" "$y" "$clip" "$clip_file" || { echo "run: ffmpeg could not film $DISPLAY" >&2; exit 1; }
+  else
+    sleep "$RUN_SECONDS"
+  fi
+  timeout -k 1 20 import -window root -crop "${w}x${h}+${x}+${y}" +repage "$screenshot"
   press_escape "$demo" "$window"
 
   # Escape should end it within a few seconds; the `timeout` around it is
@@ -121,17 +169,35 @@ run_headless() {
   fi
   echo "run: $demo exited with status 0"
   echo "run: screenshot saved to $screenshot"
+  if [[ "$RECORD" -eq 1 ]]; then
+    make_gif "$clip_file" "$animation" || { echo "run: ffmpeg could not make $animation" >&2; exit 1; }
+    rm -f "$clip_file"
+    echo "run: animation ($clip s, $CLIP_FPS frames a second) saved to $animation ($(( $(stat -c %s "$animation") / 1024 )) KiB)"
+  fi
+}
+
+positive_number() {
+  [[ "$1" =~ ^[1-9][0-9]*$ ]] || { echo "run: $2 takes a whole number of seconds, not '$1'" >&2; usage; }
 }
 
 main() {
-  local demo="${1:-swirl}"
-  case "$demo" in
-    swirl | worms) ;;
-    *) usage ;;
-  esac
-  build_demo "$demo"
-  local binary="$BUILD_DIR/$demo/$demo"
-  if display_reachable; then
+  local demo=swirl
+  while [[ $# -gt 0 ]]; do
+    case "$1" in
+      swirl | worms) demo="$1" ;;
+      --seconds) positive_number "${2:-}" --seconds; RUN_SECONDS="$2"; shift ;;
+      --clip) positive_number "${2:-}" --clip; CLIP_SECONDS="$2"; shift ;;
+      --record) RECORD=1 ;;
+      *) usage ;;
+    esac
+    shift
+  done
+  local binary="${RUN_BINARY:-}"
+  if [[ -z "$binary" ]]; then
+    build_demo "$demo"
+    binary="$BUILD_DIR/$demo/$demo"
+  fi
+  if [[ "$RECORD" -eq 0 ]] && display_reachable; then
     # An interactive run: it lasts as long as the user wants.
     exec "$binary"
   fi

@@ -4,6 +4,8 @@
 # the exit trap, so a failing test leaves nothing behind.
 
 E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../../scripts/xvfb.sh
+source "$E2E_DIR/../../scripts/xvfb.sh"
 E2E_TOOL="$E2E_DIR/e2e_tool.py"
 E2E_NAME=""
 E2E_WORK=""
@@ -67,28 +69,13 @@ start_bounded() {
 }
 
 # start_xvfb WxHxD: a private X server on a free display (the server picks
-# it), DISPLAY pointing at it once it answers.
+# it), DISPLAY pointing at it once it answers (see scripts/xvfb.sh). It lives
+# at most as long as a whole test may take.
 start_xvfb() {
-  local geometry="$1" display_file="$E2E_WORK/display" deadline xvfb_pid
-  : >"$display_file"
-  # Lives at most as long as a whole test may take; `-displayfd` writes the
-  # display number once the server accepts connections.
-  timeout -k 2 120 Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset \
-    3>"$display_file" >"$E2E_WORK/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  E2E_PIDS+=("$xvfb_pid")
-  deadline=$(( $(now_ms) + 10000 ))
-  until [[ -s "$display_file" ]] && grep -q '^[0-9]' "$display_file"; do
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(tail -n 5 "$E2E_WORK/xvfb.log")"
-    (( $(now_ms) < deadline )) || fail "Xvfb gave no display number within 10 s"
-    sleep 0.05
-  done
-  export DISPLAY=":$(head -n 1 "$display_file")"
-  unset WAYLAND_DISPLAY
-  until timeout -k 1 5 xdpyinfo >/dev/null 2>&1; do
-    (( $(now_ms) < deadline )) || fail "Xvfb on $DISPLAY does not answer"
-    sleep 0.05
-  done
+  local geometry="$1"
+  xvfb_launch "$geometry" 120 "$E2E_WORK/display" "$E2E_WORK/xvfb.log"
+  E2E_PIDS+=("$XVFB_PID")
+  xvfb_wait "$E2E_WORK/display" "$E2E_WORK/xvfb.log" || fail "$XVFB_ERROR"
   note "Xvfb $geometry on $DISPLAY"
 }
 
