@@ -138,12 +138,7 @@ void FloodOfMarks(benchmark::State& state, bool swirlLike) {
   SoftwareRenderer renderer(800, 600, window.get());
   ManualClock clock;
   Graphics graphics(renderer, clock);
-  Image ball(8, 8);
-  const uint8_t rows[8] = {0x3C, 0x7E, 0x7E, 0xFF, 0xFF, 0x7E, 0x7E, 0x3C};
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 8; ++x) ball.Lock(0).WritePixel(x, y, (rows[y] >> x) & 1 ? 0xFFFFFFFFu : 0xFF000000u);
-  ball.Unlock(0);
-  ball.SetHandle(4, 4);
+  const Image ball = platform::testing::BallImage();
 
   const int count = static_cast<int>(state.range(0));
   std::vector<Mark> marks;

@@ -120,6 +120,28 @@ TEST_F(Canvas, ImagesAreDrawnAtTheirHandleAndScaledAboutThePoint) {
   }
 }
 
+TEST_F(Canvas, CornersSnapToTheNearest256thWithTiesToEven) {
+  // A corner half way between two 256ths of a pixel goes to the even one, as
+  // the GL rasteriser snaps it. Rounding ties away from zero (the plain
+  // conversion on arm64) would shift the first and the fourth case by a
+  // column: the same frame would differ between machines.
+  struct Case {
+    float left;  // the 4 pixel wide image's left edge, in 256ths
+    int firstColumn, endColumn;
+  };
+  const Image white = SolidImage(4, 4, 0xFFFFFFFFu);
+  for (const Case& c : {Case{640.5f, 2, 6}, Case{639.5f, 2, 6}, Case{641.5f, 3, 7},
+                        Case{896.5f, 3, 7}}) {
+    graphics.Cls();
+    graphics.DrawImage(white, c.left / 256.0f, 10.0f);
+    for (int x = 0; x < 10; ++x) {
+      const bool covered = x >= c.firstColumn && x < c.endColumn;
+      EXPECT_EQ(At(x, 11), covered ? 0xFFFFFFFFu : kBlack)
+          << "left edge at " << c.left << "/256, column " << x;
+    }
+  }
+}
+
 TEST_F(Canvas, ImageChangesShowAtTheNextDraw) {
   Image image = SolidImage(2, 2, 0xFF0000FFu);
   graphics.DrawImage(image, 0, 0);

@@ -88,8 +88,6 @@ class Graphics {
   bool CalibratePacing();
 
   const DrawState& State() const { return state_; }
-  int Width() const { return renderer_.Width(); }
-  int Height() const { return renderer_.Height(); }
 
  private:
   Renderer& renderer_;

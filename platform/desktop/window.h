@@ -49,8 +49,6 @@ class Window : public Screen, public Keyboard, public GlSurface {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  int Width() const { return mode_.width; }
-  int Height() const { return mode_.height; }
   std::string VideoDriver() const;
 
   // Told when a full-screen display is lost and when it is back.
