@@ -94,7 +94,9 @@ std::unique_ptr<Window> Window::Open(const GraphicsMode& mode, const WindowOptio
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
   const bool fullScreen = mode.Kind() == DisplayKind::kFullScreen;
-  Uint32 windowFlags = SDL_WINDOW_OPENGL;
+  // A window is shown once the window manager's hints are set: managers
+  // read them when they take the window.
+  Uint32 windowFlags = SDL_WINDOW_OPENGL | (fullScreen ? 0 : SDL_WINDOW_HIDDEN);
   SDL_DisplayMode displayMode{};
   bool exactMode = false;
   int x = kWindowX, y = kWindowY, width = mode.width, height = mode.height;
@@ -126,7 +128,11 @@ std::unique_ptr<Window> Window::Open(const GraphicsMode& mode, const WindowOptio
     error = std::string("cannot create the OpenGL context: ") + SDL_GetError();
     return nullptr;
   }
-  if (!fullScreen) x11::OfferOnlyCloseBox(impl->window);
+  if (!fullScreen) {
+    x11::OfferOnlyCloseBox(impl->window);
+    x11::KeepClientPosition(impl->window);
+    SDL_ShowWindow(impl->window);
+  }
   impl->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   if (impl->arrow != nullptr) SDL_SetCursor(impl->arrow);
   SDL_ShowCursor(SDL_ENABLE);

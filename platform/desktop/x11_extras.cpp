@@ -5,6 +5,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <cstring>
@@ -59,6 +60,21 @@ void OfferOnlyCloseBox(SDL_Window* window) {
   const Atom property = XInternAtom(display, "_MOTIF_WM_HINTS", False);
   XChangeProperty(display, info.info.x11.window, property, property, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&hints), 5);
+  XFlush(display);
+}
+
+void KeepClientPosition(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  if (!X11Info(window, info)) return;
+  Display* display = info.info.x11.display;
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) return;
+  long supplied = 0;
+  XGetWMNormalHints(display, info.info.x11.window, hints, &supplied);  // SDL's size limits stay
+  hints->flags |= PWinGravity;
+  hints->win_gravity = StaticGravity;
+  XSetWMNormalHints(display, info.info.x11.window, hints);
+  XFree(hints);
   XFlush(display);
 }
 

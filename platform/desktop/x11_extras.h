@@ -17,6 +17,12 @@ namespace platform::x11 {
 // closing, and a border, title and menu.
 void OfferOnlyCloseBox(SDL_Window* window);
 
+// Asks the window manager to put the client area itself, not the frame
+// around it, at the position the window was created at (StaticGravity in
+// WM_NORMAL_HINTS; the default gravity places the frame there). Call
+// before the window is mapped: managers read the hints when they take it.
+void KeepClientPosition(SDL_Window* window);
+
 // The keys the X server has down now, as SDL key codes. SDL learns of a key
 // held since before its window had the focus only when it is pressed again,
 // and would take the keyboard's auto-repeat of it for a fresh press.
