@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Small helpers for the end-to-end tests, standard library only.
+"""Small helpers for the end-to-end tests.
 
   run STATUS_FILE PID_FILE PROGRAM [ARGS...]
       Runs the program, writes its pid, then "exit N" or "signal N" once it
@@ -12,11 +12,11 @@
   close-probe TITLE
       Opens a window that accepts WM_DELETE_WINDOW, prints "closed" and exits 0
       when it gets one: proves that a close request really reaches a client.
+      An X client (x_tool.py): needs python3-xlib, the others the standard
+      library only.
 """
 
 import collections
-import ctypes
-import ctypes.util
 import signal
 import subprocess
 import sys
@@ -90,62 +90,6 @@ def changed(path_a, path_b):
     return sum(1 for pa, pb in zip(pixel_list(a), pixel_list(b)) if pa != pb)
 
 
-class XClientMessageEvent(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", ctypes.c_ulong),
-        ("message_type", ctypes.c_ulong),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_long * 5),
-    ]
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xclient", XClientMessageEvent),
-                ("pad", ctypes.c_long * 24)]
-
-
-def close_probe(title):
-    xlib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-    xlib.XOpenDisplay.restype = ctypes.c_void_p
-    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-    xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    xlib.XCreateSimpleWindow.restype = ctypes.c_ulong
-    xlib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
-        [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
-    xlib.XInternAtom.restype = ctypes.c_ulong
-    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    xlib.XSetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
-                                     ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
-    xlib.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
-    xlib.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-    xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
-
-    display = xlib.XOpenDisplay(None)
-    if not display:
-        raise SystemExit("close-probe: cannot open the display")
-    window = xlib.XCreateSimpleWindow(display, xlib.XDefaultRootWindow(display),
-                                      0, 0, 200, 100, 0, 0, 0)
-    wm_protocols = xlib.XInternAtom(display, b"WM_PROTOCOLS", 0)
-    wm_delete = ctypes.c_ulong(xlib.XInternAtom(display, b"WM_DELETE_WINDOW", 0))
-    xlib.XSetWMProtocols(display, window, ctypes.byref(wm_delete), 1)
-    xlib.XStoreName(display, window, title.encode())
-    xlib.XMapWindow(display, window)
-    event = XEvent()
-    client_message = 33  # X.h
-    while True:
-        xlib.XNextEvent(display, ctypes.byref(event))
-        message = event.xclient
-        if (event.type == client_message and message.message_type == wm_protocols
-                and message.data[0] == wm_delete.value):
-            print("closed", flush=True)
-            return 0
-
-
 def main(argv):
     if len(argv) >= 4 and argv[0] == "run":
         return run(argv[1], argv[2], argv[3:])
@@ -156,7 +100,8 @@ def main(argv):
         print(changed(argv[1], argv[2]))
         return 0
     if len(argv) == 2 and argv[0] == "close-probe":
-        return close_probe(argv[1])
+        import x_tool  # only here: the other commands run without python3-xlib
+        return x_tool.close_probe(argv[1])
     print(__doc__, file=sys.stderr)
     return 2
 

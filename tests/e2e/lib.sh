@@ -7,6 +7,11 @@ E2E_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 # shellcheck source=../../scripts/xvfb.sh
 source "$E2E_DIR/../../scripts/xvfb.sh"
 E2E_TOOL="$E2E_DIR/e2e_tool.py"
+# The X clients among the tools (x_tool.py) run on Debian's python3-xlib,
+# installed for Debian's own interpreter, whatever python3 comes first on
+# the PATH.
+E2E_PYTHON=/usr/bin/python3
+[[ -x "$E2E_PYTHON" ]] || E2E_PYTHON=python3
 E2E_NAME=""
 E2E_WORK=""
 E2E_PIDS=()  # `timeout` processes to stop on exit, newest last
@@ -33,6 +38,8 @@ e2e_init() {
   for tool in Xvfb xdpyinfo xdotool xwininfo xprop wmctrl openbox import python3 timeout; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/install-deps.sh)"
   done
+  "$E2E_PYTHON" -c 'import Xlib.ext.damage' 2>/dev/null \
+    || fail "python3-xlib is missing for $E2E_PYTHON (run scripts/install-deps.sh)"
   trap e2e_cleanup EXIT
   # So that the EXIT trap also runs when the test itself is stopped.
   trap 'exit 143' TERM
@@ -247,7 +254,7 @@ check_animates() {
 # program surviving that request would prove nothing.
 check_close_request_is_delivered() {
   local window status
-  start_program probe 20 python3 "$E2E_TOOL" close-probe e2e-close-probe
+  start_program probe 20 "$E2E_PYTHON" "$E2E_TOOL" close-probe e2e-close-probe
   window="$(find_window_named e2e-close-probe)"
   wait_until_managed "$window"
   timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the probe window"

@@ -82,7 +82,7 @@ start_frame_counter() {
   local name="$1" window="$2" seconds="$3"
   rm -f "$E2E_WORK/$name.frames"
   start_bounded $(( seconds + 10 )) "$E2E_WORK/$name.counter.log" \
-    python3 "$RELIABILITY_TOOL" count-frames "$window" "$E2E_WORK/$name.frames" "$seconds"
+    "$E2E_PYTHON" "$RELIABILITY_TOOL" count-frames "$window" "$E2E_WORK/$name.frames" "$seconds"
 }
 
 # frames_counted NAME: presents counted so far (0 before the counter starts).

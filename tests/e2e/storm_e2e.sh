@@ -171,7 +171,7 @@ main() {
   start_window_manager
 
   # The other window that takes the focus, in a corner out of swirl's way.
-  start_program thief 60 python3 "$E2E_TOOL" close-probe storm-focus-thief
+  start_program thief 60 "$E2E_PYTHON" "$E2E_TOOL" close-probe storm-focus-thief
   thief="$(find_window_named storm-focus-thief)"
   wait_until_managed "$thief"
   timeout -k 1 5 xdotool windowmove "$thief" 880 660 || fail "could not move the other window"
