@@ -124,7 +124,7 @@ film() {
 # only the changed part of each frame stored.
 make_gif() {
   timeout -k 2 120 ffmpeg -nostdin -hide_banner -loglevel error -y -i "$1" \
-    -vf "scale=$CLIP_WIDTH:-2:flags=lanczos,split[a][b];[a]palettegen=max_colors=128:stats_mode=full[p];[b][p]paletteuse=dither=bayer:bayer_scale=3:diff_mode=rectangle" \
+    -vf "scale=$CLIP_WIDTH:-2:flags=lanczos,split[a][b];[a]palettegen=stats_mode=full[p];[b][p]paletteuse=dither=none:diff_mode=rectangle" \
     -loop 0 "$2"
 }
 
