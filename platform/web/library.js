@@ -1,0 +1,330 @@
+// The page side of the web backend (see canvas.h): the canvas and how
+// frames reach it (a 2D context's putImageData, or a WebGL texture), the key event queue, the waits that hand the thread to
+// the browser, the browser's full screen, and figures the page and its
+// tests read (window.demoStats, window.demoReadPixels).
+mergeInto(LibraryManager.library, {
+  $WebDemo__deps: ['$callUserCallback'],
+  $WebDemo: {
+    canvas: null,
+    presenter: null,
+    fullScreen: false,
+    keyboardLocked: false,
+    keys: [],
+    // Busy time: from each wake-up to the next wait, added up per frame.
+    busyStart: 0,
+    busy: 0,
+    // The last frames: when each was presented, how long the present and
+    // the frame's work took (milliseconds).
+    presentedAt: [],
+    presentMs: [],
+    workMs: [],
+    frames: 0,
+    lastFrame: null,  // [address, width, height] of the frame on screen
+    yieldChannel: null,
+    yieldPending: null,
+
+    // Packs an event as canvas.h's PackKeyEvent does.
+    queueKey: function(kind, code) {
+      if (WebDemo.keys.length < 1024) WebDemo.keys.push(kind << 16 | (code & 0xFFFF));
+    },
+
+    // KeyboardEvent.keyCode where the browser gives it (the virtual-key
+    // numbers); events made by scripts carry only `key`.
+    keyCodeOf: function(event) {
+      if (event.keyCode) return event.keyCode;
+      var key = event.key || '';
+      var named = {
+        'Backspace': 8, 'Tab': 9, 'Enter': 13, 'Shift': 16, 'Control': 17, 'Alt': 18,
+        'Escape': 27, 'Esc': 27, ' ': 32, 'Spacebar': 32, 'ArrowLeft': 37, 'ArrowUp': 38,
+        'ArrowRight': 39, 'ArrowDown': 40, 'Left': 37, 'Up': 38, 'Right': 39, 'Down': 40
+      };
+      if (named.hasOwnProperty(key)) return named[key];
+      var f = /^F([1-9]|1[0-2])$/.exec(key);
+      if (f) return 111 + Number(f[1]);
+      if (key.length === 1) {
+        var c = key.toUpperCase().charCodeAt(0);
+        if ((c >= 65 && c <= 90) || (c >= 48 && c <= 57)) return c;
+      }
+      return 0;
+    },
+
+    onKeyDown: function(event) {
+      if (ABORT) return;
+      var code = WebDemo.keyCodeOf(event);
+      if (code === 0) return;
+      WebDemo.queueKey(event.repeat ? 2 : 1, code);
+      if (WebDemo.fullScreen && code === 70 && !event.repeat && !document.fullscreenElement) {
+        WebDemo.enterFullScreen();
+      }
+      // Keys the page would scroll or move the focus with; browser shortcuts
+      // (with Ctrl, Alt or Meta) and the function keys stay the browser's.
+      if (!event.ctrlKey && !event.altKey && !event.metaKey &&
+          [8, 9, 13, 32, 37, 38, 39, 40].indexOf(code) >= 0) {
+        event.preventDefault();
+      }
+    },
+
+    onKeyUp: function(event) {
+      if (ABORT) return;
+      var code = WebDemo.keyCodeOf(event);
+      if (code !== 0) WebDemo.queueKey(3, code);
+    },
+
+    onBlur: function() {
+      if (!ABORT) WebDemo.queueKey(4, 0);
+    },
+
+    enterFullScreen: function() {
+      var stage = WebDemo.canvas.parentElement || WebDemo.canvas;
+      if (!stage.requestFullscreen || document.fullscreenElement) return;
+      stage.requestFullscreen({navigationUI: 'hide'}).then(function() {
+        // In full screen the browser keeps Escape for leaving it, unless the
+        // page locks the key: then Escape reaches the program (holding it
+        // down still leaves full screen).
+        if (navigator.keyboard && navigator.keyboard.lock) {
+          return navigator.keyboard.lock(['Escape']).then(function() {
+            WebDemo.keyboardLocked = true;
+          }, function() {});
+        }
+      }).catch(function(error) {
+        console.warn('full screen refused: ' + error);
+      });
+    },
+
+    onFullScreenChange: function() {
+      if (document.fullscreenElement || ABORT) return;
+      var locked = WebDemo.keyboardLocked;
+      WebDemo.keyboardLocked = false;
+      if (!locked) {
+        // Escape went to the browser, which left full screen: the program
+        // still gets the Escape the user pressed, held for a few frames.
+        WebDemo.queueKey(1, 27);
+        setTimeout(function() { WebDemo.queueKey(3, 27); }, 250);
+      }
+    },
+
+    // A full-screen triangle sampling the frame texture texel for texel.
+    makeWebGlPresenter: function(canvas) {
+      var options = {alpha: false, antialias: false, depth: false, stencil: false,
+                     premultipliedAlpha: false, preserveDrawingBuffer: false};
+      var gl = canvas.getContext('webgl2', options);
+      var webgl2 = !!gl;
+      if (!gl) gl = canvas.getContext('webgl', options);
+      if (!gl) return null;
+      var p = {gl: gl, kind: webgl2 ? 'webgl2' : 'webgl', fresh: true};
+      p.setUp = function() {
+        var vs = gl.createShader(gl.VERTEX_SHADER);
+        gl.shaderSource(vs, 'attribute vec2 p; varying vec2 uv;' +
+            'void main() { uv = vec2(p.x + 1.0, 1.0 - p.y) * 0.5; gl_Position = vec4(p, 0.0, 1.0); }');
+        gl.compileShader(vs);
+        var fs = gl.createShader(gl.FRAGMENT_SHADER);
+        gl.shaderSource(fs, 'precision mediump float; uniform sampler2D frame; varying vec2 uv;' +
+            'void main() { gl_FragColor = texture2D(frame, uv); }');
+        gl.compileShader(fs);
+        var program = gl.createProgram();
+        gl.attachShader(program, vs);
+        gl.attachShader(program, fs);
+        gl.bindAttribLocation(program, 0, 'p');
+        gl.linkProgram(program);
+        gl.useProgram(program);
+        gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
+        gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 3, -1, -1, 3]), gl.STATIC_DRAW);
+        gl.enableVertexAttribArray(0);
+        gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+        gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+        gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+        gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, canvas.width, canvas.height, 0, gl.RGBA,
+                      gl.UNSIGNED_BYTE, null);
+        gl.viewport(0, 0, canvas.width, canvas.height);
+        p.fresh = true;
+      };
+      p.present = function(address, width, height, left, top, right, bottom) {
+        if (gl.isContextLost()) return;
+        if (p.fresh) {
+          left = 0; top = 0; right = width; bottom = height;
+          p.fresh = false;
+        }
+        if (right <= left || bottom <= top) return;  // the same picture again
+        if (webgl2) {
+          // Only the changed box: rows of the full frame width apart.
+          gl.pixelStorei(gl.UNPACK_ROW_LENGTH, width);
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, left, top, right - left, bottom - top, gl.RGBA,
+                           gl.UNSIGNED_BYTE, HEAPU8, address + (top * width + left) * 4);
+        } else {
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, top, width, bottom - top, gl.RGBA,
+                           gl.UNSIGNED_BYTE,
+                           HEAPU8.subarray(address + top * width * 4, address + bottom * width * 4));
+        }
+        gl.drawArrays(gl.TRIANGLES, 0, 3);
+      };
+      p.readPixels = function() {
+        // The drawing buffer is not kept once shown: draw it again to read.
+        var width = canvas.width, height = canvas.height;
+        gl.drawArrays(gl.TRIANGLES, 0, 3);
+        var upsideDown = new Uint8Array(width * height * 4);
+        gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, upsideDown);
+        var pixels = new Uint8Array(width * height * 4);
+        for (var y = 0; y < height; y++) {
+          pixels.set(upsideDown.subarray((height - 1 - y) * width * 4, (height - y) * width * 4),
+                     y * width * 4);
+        }
+        return pixels;
+      };
+      canvas.addEventListener('webglcontextlost', function(event) { event.preventDefault(); });
+      canvas.addEventListener('webglcontextrestored', function() { p.setUp(); });
+      p.setUp();
+      return p;
+    },
+
+    // putImageData of the changed box.
+    make2dPresenter: function(canvas) {
+      var context = canvas.getContext('2d', {alpha: false});
+      if (!context) return null;
+      var p = {kind: '2d', fresh: true};
+      p.present = function(address, width, height, left, top, right, bottom) {
+        if (p.fresh) {
+          left = 0; top = 0; right = width; bottom = height;
+          p.fresh = false;
+        }
+        if (right <= left || bottom <= top) return;
+        var pixels = new Uint8ClampedArray(HEAPU8.buffer, address, width * height * 4);
+        context.putImageData(new ImageData(pixels, width, height), 0, 0, left, top,
+                             right - left, bottom - top);
+      };
+      p.readPixels = function() {
+        return new Uint8Array(context.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
+      };
+      return p;
+    },
+
+    // Calls `wake` from a task of its own as soon as the browser has run
+    // what is pending (setTimeout(0) would wait at least 4 ms once nested).
+    yieldNow: function(wake) {
+      if (!WebDemo.yieldChannel) {
+        WebDemo.yieldChannel = new MessageChannel();
+        WebDemo.yieldChannel.port1.onmessage = function() {
+          var pending = WebDemo.yieldPending;
+          WebDemo.yieldPending = null;
+          if (pending) pending();
+        };
+      }
+      WebDemo.yieldPending = wake;
+      WebDemo.yieldChannel.port2.postMessage(0);
+    },
+
+    median: function(values) {
+      if (values.length === 0) return 0;
+      var sorted = values.slice().sort(function(a, b) { return a - b; });
+      return sorted[sorted.length >> 1];
+    },
+
+    mean: function(values) {
+      var sum = 0;
+      for (var i = 0; i < values.length; i++) sum += values[i];
+      return values.length ? sum / values.length : 0;
+    },
+
+    // Frame rate and times over the frames of the last `seconds` seconds.
+    stats: function(seconds) {
+      var since = performance.now() - 1000 * (seconds || 2);
+      var first = 0;
+      while (first < WebDemo.presentedAt.length && WebDemo.presentedAt[first] < since) first++;
+      var times = WebDemo.presentedAt.slice(first);
+      var span = times.length > 1 ? times[times.length - 1] - times[0] : 0;
+      var present = WebDemo.presentMs.slice(first), work = WebDemo.workMs.slice(first);
+      return {
+        frames: WebDemo.frames,
+        presenter: WebDemo.presenter ? WebDemo.presenter.kind : 'none',
+        fullScreenMode: WebDemo.fullScreen,
+        keyboardLocked: WebDemo.keyboardLocked,
+        fps: span > 0 ? (times.length - 1) * 1000 / span : 0,
+        presentMedianMs: WebDemo.median(present),
+        presentMeanMs: WebDemo.mean(present),
+        workMedianMs: WebDemo.median(work),
+        workMeanMs: WebDemo.mean(work)
+      };
+    },
+  },
+
+  web_open__deps: ['$WebDemo'],
+  web_open: function(width, height, fullScreen) {
+    var canvas = Module['canvas'] || document.getElementById('canvas');
+    if (!canvas) return 1;
+    canvas.width = width;
+    canvas.height = height;
+    WebDemo.canvas = canvas;
+    WebDemo.fullScreen = !!fullScreen;
+    // putImageData by default: in headless Chromium without a GPU it keeps
+    // worms at 60 fps where WebGL, read back for the page's compositing,
+    // costs the browser several milliseconds a frame and leaves it at 45-49
+    // (tests/web/measure.mjs). ?present=webgl asks for WebGL.
+    var wanted = new URLSearchParams(location.search).get('present');
+    WebDemo.presenter = wanted === 'webgl'
+        ? WebDemo.makeWebGlPresenter(canvas) || WebDemo.make2dPresenter(canvas)
+        : WebDemo.make2dPresenter(canvas) || WebDemo.makeWebGlPresenter(canvas);
+    if (!WebDemo.presenter) return 2;
+    document.body.classList.add(fullScreen ? 'full-screen' : 'window');
+    window.addEventListener('keydown', WebDemo.onKeyDown, true);
+    window.addEventListener('keyup', WebDemo.onKeyUp, true);
+    window.addEventListener('blur', WebDemo.onBlur);
+    if (fullScreen) {
+      (canvas.parentElement || canvas).addEventListener('click', WebDemo.enterFullScreen);
+      document.addEventListener('fullscreenchange', WebDemo.onFullScreenChange);
+    }
+    window['demoStats'] = WebDemo.stats;
+    window['demoReadPixels'] = function() { return WebDemo.presenter.readPixels(); };
+    // The frame on screen as the program made it, to compare with the above.
+    window['demoFrame'] = function() {
+      var f = WebDemo.lastFrame;
+      return f ? HEAPU8.slice(f[0], f[0] + f[1] * f[2] * 4) : null;
+    };
+    WebDemo.keys = [];
+    WebDemo.busyStart = performance.now();
+    return 0;
+  },
+
+  web_present__deps: ['$WebDemo'],
+  web_present: function(address, width, height, left, top, right, bottom) {
+    var start = performance.now();
+    WebDemo.presenter.present(address, width, height, left, top, right, bottom);
+    var end = performance.now();
+    WebDemo.lastFrame = [address, width, height];
+    WebDemo.frames++;
+    WebDemo.presentedAt.push(end);
+    WebDemo.presentMs.push(end - start);
+    WebDemo.workMs.push(WebDemo.busy + end - WebDemo.busyStart);
+    WebDemo.busy = 0;
+    WebDemo.busyStart = end;
+    if (WebDemo.presentedAt.length > 2000) {
+      WebDemo.presentedAt.splice(0, 1000);
+      WebDemo.presentMs.splice(0, 1000);
+      WebDemo.workMs.splice(0, 1000);
+    }
+  },
+
+  web_next_key_event__deps: ['$WebDemo'],
+  web_next_key_event: function() {
+    return WebDemo.keys.length ? WebDemo.keys.shift() : 0;
+  },
+
+  // Listed in ASYNCIFY_IMPORTS: suspends the program until woken.
+  web_wait__deps: ['$WebDemo', '$callUserCallback'],
+  web_wait: function(ms) {
+    Asyncify.handleSleep(function(wakeUp) {
+      WebDemo.busy += performance.now() - WebDemo.busyStart;
+      var wake = function() {
+        WebDemo.busyStart = performance.now();
+        callUserCallback(wakeUp);
+      };
+      if (ms > 0) {
+        setTimeout(wake, ms);
+      } else {
+        WebDemo.yieldNow(wake);
+      }
+    });
+  },
+});
