@@ -45,6 +45,11 @@ PACKAGES=(
   qemu-user
   libsdl2-dev:arm64
   libgtest-dev:arm64
+  # The web pages: Emscripten builds them, node runs its tools and the
+  # browser tests, which drive headless Chromium (see install_npm_packages)
+  emscripten
+  nodejs
+  chromium
 )
 
 missing_packages() {
@@ -71,6 +76,8 @@ as_root() {
 main() {
   local missing
   mapfile -t missing < <(missing_packages)
+  # Some builds of node bring npm along; Debian's comes apart.
+  command -v npm >/dev/null 2>&1 || missing+=(npm)
   if [[ ${#missing[@]} -eq 0 ]]; then
     echo "install-deps: all packages present"
     return 0
@@ -84,4 +91,19 @@ main() {
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# The browser tests' npm packages (playwright-core, no browser download),
+# exactly as tests/web/package-lock.json locks them; nothing when in place.
+install_npm_packages() {
+  local dir
+  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/web" && pwd)"
+  if node -e 'const [a, b] = process.argv.slice(1).map((f) => require(f));
+      process.exit(a.packages["node_modules/playwright-core"].version === b.version ? 0 : 1)' \
+      "$dir/package-lock.json" "$dir/node_modules/playwright-core/package.json" 2>/dev/null; then
+    return 0
+  fi
+  echo "install-deps: npm ci in $dir"
+  (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
+}
+
 main "$@"
+install_npm_packages

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: a normal build in
 # build/, one with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-sanitize/, and an arm64 cross build in build-arm64/ whose unit tests
-# run under qemu. Fails if any run fails.
+# build-sanitize/, an arm64 cross build in build-arm64/ whose unit tests
+# run under qemu, and the web build in build-web/ whose pages run in
+# headless Chromium. Fails if any run fails.
 set -euo pipefail
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -43,6 +44,11 @@ main() {
   # OpenGL stays with the native builds.
   run_suite build-arm64 -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/aarch64-linux-gnu.cmake" \
     -DDEMOS_BENCH=OFF || failed=1
+  # The web pages (Emscripten): the WebAssembly core's frames compared with
+  # build/'s, both pages run in headless Chromium.
+  run_suite build-web -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DDEMOS_NATIVE_FRAME_CHECKSUMS="$REPO_ROOT/build/tests/frame_checksums" || failed=1
   echo
   printf '%s\n' "${SUMMARIES[@]}"
   if [[ "$failed" -ne 0 ]]; then

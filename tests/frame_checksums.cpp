@@ -1,0 +1,89 @@
+// Prints a checksum of every frame of seeded swirl and worms runs, composited
+// by the core with a simulated clock and no keys: `frame_checksums [FRAMES]`
+// (default 600 of each). Built for this machine and for the browser
+// (WebAssembly, run under node), the two outputs must be the same: the same
+// core gives the same pixels everywhere.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "clock.h"
+#include "graphics.h"
+#include "keyboard.h"
+#include "random.h"
+#include "software_renderer.h"
+#include "swirl.h"
+#include "worms.h"
+
+namespace {
+
+// FNV-1a with 64-bit state over the frame's pixels, a 32-bit pixel at a
+// step (top row first).
+uint64_t Checksum(const platform::FrameBuffer& frame) {
+  uint64_t hash = 0xCBF29CE484222325ull;
+  const uint32_t* pixels = frame.Data();
+  const std::size_t size = static_cast<std::size_t>(frame.Width()) * frame.Height();
+  for (std::size_t i = 0; i < size; ++i) {
+    hash = (hash ^ pixels[i]) * 0x100000001B3ull;
+  }
+  return hash;
+}
+
+// Runs `frames` frames of a Program on a screenless renderer and prints
+// each shown frame's checksum.
+template <class Program>
+int Run(const char* name, int width, int height, platform::Millis start, int frames) {
+  platform::ManualClock clock(start);
+  platform::KeyState keys;
+  platform::Random random;
+  platform::SoftwareRenderer renderer(width, height);
+  platform::Graphics graphics(renderer, clock);
+  Program program(graphics, clock, keys, random);
+  for (int i = 0; i < frames; ++i) {
+    if (!program.Frame()) {
+      std::fprintf(stderr, "frame_checksums: %s ended at frame %d\n", name, i);
+      return 1;
+    }
+    std::printf("%s %d %016llx\n", name, i, static_cast<unsigned long long>(Checksum(renderer.Front())));
+  }
+  return 0;
+}
+
+// Draws placed exactly halfway between two of the compositor's 1/256
+// pixel steps: the snap must round them to even on every machine (an x86
+// conversion does; arm64's and WebAssembly's are told to), or the
+// pictures differ.
+int RunTies() {
+  platform::ManualClock clock;
+  platform::SoftwareRenderer renderer(64, 64);
+  platform::Graphics graphics(renderer, clock);
+  platform::Image ball(8, 8);
+  platform::Pixmap& pixels = ball.Lock(0);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 8; ++x) pixels.WritePixel(x, y, (x + y) % 3 ? 0xFFFFFFFFu : 0xFF000000u);
+  }
+  ball.Unlock(0);
+  graphics.SetBlend(platform::kLightBlend);
+  for (int i = 0; i < 128; ++i) {
+    graphics.Cls();
+    const float tie = static_cast<float>(2 * i + 1) / 512.0f;  // (i + 0.5) / 256
+    graphics.SetScale(1.0f + static_cast<float>(i % 8) / 4.0f, 1.0f + static_cast<float>(i / 8) / 8.0f);
+    graphics.DrawImage(ball, 20.0f + tie, 24.0f - tie);
+    graphics.Flip(0);
+    std::printf("ties %d %016llx\n", i, static_cast<unsigned long long>(Checksum(renderer.Front())));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
+  if (frames <= 0) {
+    std::fprintf(stderr, "usage: frame_checksums [FRAMES]\n");
+    return 2;
+  }
+  RunTies();
+  if (Run<swirl::Swirl>("swirl", 800, 600, 5000, frames) != 0) return 1;
+  return Run<worms::Worms>("worms", worms::kScreenWidth, worms::kScreenHeight, 7000, frames);
+}

@@ -1,0 +1,234 @@
+// The pages in a real browser: both demos load without a console error,
+// draw, keep their pace, keep the keys' rules and end on Escape with exit
+// code 0; a page that cannot draw says so. DEMOS_SITE_DIR is the web
+// build's site folder.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { openPage, openSite, waitForFrames } from './browser.mjs';
+
+const SITE_DIR = process.env.DEMOS_SITE_DIR;
+let site;
+
+before(async () => {
+  assert.ok(SITE_DIR, 'DEMOS_SITE_DIR names the web build\'s site folder');
+  site = await openSite(SITE_DIR);
+});
+after(async () => {
+  if (site) await site.close();
+});
+
+// What the canvas shows, looked at in the page: the most common colour
+// (the background), how many pixels are brighter than it by more than 48
+// in a channel (swirl's trails) or not black at all (worms' paint), and
+// whether the shown picture is, pixel for pixel, the frame the program made.
+function lookAtCanvas(tab) {
+  return tab.evaluate(() => {
+    const shown = window.demoReadPixels();
+    const made = window.demoFrame();
+    const counts = new Map();
+    for (let i = 0; i < shown.length; i += 4) {
+      const colour = shown[i] << 16 | shown[i + 1] << 8 | shown[i + 2];
+      counts.set(colour, (counts.get(colour) || 0) + 1);
+    }
+    let background = 0, backgroundPixels = 0;
+    for (const [colour, n] of counts) {
+      if (n > backgroundPixels) [background, backgroundPixels] = [colour, n];
+    }
+    const bg = [background >> 16 & 255, background >> 8 & 255, background & 255];
+    let brighter = 0, lit = 0, mismatch = -1;
+    for (let i = 0; i < shown.length; i += 4) {
+      if (shown[i] > bg[0] + 48 || shown[i + 1] > bg[1] + 48 || shown[i + 2] > bg[2] + 48) brighter++;
+      if (shown[i] || shown[i + 1] || shown[i + 2]) lit++;
+      if (mismatch < 0 && (!made || shown[i] !== made[i] || shown[i + 1] !== made[i + 1] ||
+                           shown[i + 2] !== made[i + 2])) {
+        mismatch = i / 4;
+      }
+    }
+    return { pixels: shown.length / 4, background: bg, backgroundPixels, brighter, lit,
+             mismatch, frames: window.demoStats().frames };
+  });
+}
+
+async function load(page, viewport) {
+  const opened = await openPage(site, page, viewport);
+  await opened.tab.goto(site.url(page));
+  return opened;
+}
+
+// Waits for `frames` more frames; fails if the program ends meanwhile.
+async function framesGoOn(tab, frames) {
+  const now = await tab.evaluate(() => window.demoStats().frames);
+  await waitForFrames(tab, now + frames);
+  assert.equal(await tab.evaluate(() => window.demoExitCode), undefined, 'still running');
+}
+
+async function waitForEnd(tab) {
+  await tab.waitForFunction(() => window.demoExitCode !== undefined, null, { timeout: 5000 });
+  return tab.evaluate(() => ({
+    code: window.demoExitCode,
+    status: document.getElementById('status').textContent,
+  }));
+}
+
+// Key events as the browser would send them, all in one task (so the
+// program takes them together at its next look at the keys).
+function sendKeyEvents(tab, events) {
+  return tab.evaluate((list) => {
+    for (const [type, init] of list) {
+      window.dispatchEvent(type === 'blur' ? new FocusEvent('blur')
+                                           : new KeyboardEvent(type, init));
+    }
+  }, events);
+}
+const ESCAPE = { key: 'Escape', code: 'Escape' };
+
+test('the index page links both demos', async () => {
+  const { tab, errors, context } = await load('index.html');
+  const links = await tab.$$eval('a', (as) => as.map((a) => a.getAttribute('href')));
+  assert.deepEqual(links.sort(), ['swirl.html', 'worms.html']);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// The pages present with putImageData; WebGL is there on request. Its
+// pace is not checked: without a GPU the browser reads every WebGL frame
+// back to composite the page, which costs it more than the frame's budget
+// on a busy machine (see tests/web/measure.mjs).
+const PRESENTERS = [['2d', true], ['webgl', false]];
+for (const [present, paceChecked] of PRESENTERS) {
+  test(`swirl (${present}): trails over the tint, shown as made, ended by Escape`, async () => {
+    const { tab, errors, context } = await load(`swirl.html?present=${present}`);
+    await waitForFrames(tab, 30);
+    await tab.waitForTimeout(3000);
+    const stats = await tab.evaluate(() => window.demoStats(2));
+    assert.ok(stats.presenter.startsWith(present), `presents with ${stats.presenter}`);
+    if (paceChecked) {
+      // A 16 ms timer: 62.5 frames a second, as the page measures them.
+      assert.ok(stats.fps > 56 && stats.fps < 69, `${stats.fps} fps`);
+    }
+    const picture = await lookAtCanvas(tab);
+    assert.equal(picture.pixels, 800 * 600);
+    assert.equal(picture.mismatch, -1, 'the canvas shows the frame the program made');
+    assert.ok(picture.backgroundPixels > picture.pixels / 2, 'mostly the tint');
+    assert.ok(picture.brighter > 500 && picture.brighter < picture.pixels / 2,
+              `${picture.brighter} trail pixels`);
+    const box = await tab.$eval('#canvas', (c) => [c.clientWidth, c.clientHeight]);
+    assert.deepEqual(box, [800, 600], 'an 800 x 600 canvas, 1:1');
+
+    await tab.keyboard.press('Escape');
+    const end = await waitForEnd(tab);
+    assert.equal(end.code, 0);
+    assert.match(end.status, /ended.*(Reload|Start again)/);
+    const last = await lookAtCanvas(tab);
+    assert.ok(last.brighter > 500, 'the last frame stays on the page');
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
+
+test('swirl: a key held since before the focus, or pressed before the focus went, does not end it', async () => {
+  const { tab, errors, context } = await load('swirl.html');
+  await waitForFrames(tab, 10);
+  const cases = [
+    ['held since before the focus: only auto-repeats',
+     [['keydown', { ...ESCAPE, repeat: true }], ['keydown', { ...ESCAPE, repeat: true }]]],
+    ['... then released', [['keyup', ESCAPE]]],
+    ['pressed, then the focus lost before the program looked',
+     [['keydown', ESCAPE], ['keyup', ESCAPE], ['blur']]],
+    ['other keys', [['keydown', { key: 'a', code: 'KeyA' }], ['keyup', { key: 'a', code: 'KeyA' }],
+                    ['keydown', { key: ' ', code: 'Space' }]]],
+  ];
+  for (const [what, events] of cases) {
+    await sendKeyEvents(tab, events);
+    await framesGoOn(tab, 10).catch((error) => assert.fail(`${what}: ${error.message}`));
+  }
+  // A press the page sees as a press ends it.
+  await sendKeyEvents(tab, [['keydown', ESCAPE], ['keyup', ESCAPE]]);
+  assert.equal((await waitForEnd(tab)).code, 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('worms: paints the page-filling picture, ends only while Escape is held', async () => {
+  const viewport = { width: 1280, height: 720 };
+  const { tab, errors, context } = await load('worms.html', viewport);
+  await waitForFrames(tab, 20);
+  const early = await lookAtCanvas(tab);
+  await tab.waitForTimeout(1500);
+  const later = await lookAtCanvas(tab);
+  assert.equal(later.pixels, 1024 * 768);
+  assert.equal(later.mismatch, -1, 'the canvas shows the frame the program made');
+  assert.ok(later.lit > early.lit && later.lit > 2000, `painted ${early.lit}, then ${later.lit} pixels`);
+  // Scaled to fit the page above the status line, aspect kept, centred.
+  const fit = await tab.evaluate(() => {
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    const canvas = document.getElementById('canvas');
+    return { stage: [Math.round(stage.width), Math.round(stage.height)],
+             box: [canvas.clientWidth, canvas.clientHeight],
+             objectFit: getComputedStyle(canvas).objectFit };
+  });
+  assert.equal(fit.stage[0], viewport.width);
+  assert.ok(fit.stage[1] > viewport.height - 80, `stage ${fit.stage}`);
+  assert.deepEqual(fit.box, fit.stage);
+  assert.equal(fit.objectFit, 'contain');
+
+  // A tap between two frames is not Escape held down.
+  await sendKeyEvents(tab, [['keydown', ESCAPE], ['keyup', ESCAPE]]);
+  await framesGoOn(tab, 10);
+  await tab.keyboard.down('Escape');
+  const end = await waitForEnd(tab);
+  await tab.keyboard.up('Escape');
+  assert.equal(end.code, 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// In the browser's full screen Escape belongs to the browser (it leaves full
+// screen) unless the page could lock the key: either way it ends worms.
+const FULL_SCREEN_CASES = [
+  ['Escape locked by the page reaches worms', true],
+  ['no lock offered: leaving full screen is the Escape', false],
+];
+for (const [what, lockOffered] of FULL_SCREEN_CASES) {
+  test(`worms, full screen on a click: ${what}`, async () => {
+    const { tab, errors, context } = await openPage(site, 'worms.html');
+    if (!lockOffered) {
+      await tab.addInitScript(() => {
+        navigator.keyboard.lock = () => Promise.reject(new Error('not offered'));
+      });
+    }
+    await tab.goto(site.url('worms.html'));
+    await waitForFrames(tab, 10);
+    await tab.click('#canvas');
+    await tab.waitForFunction(() => document.fullscreenElement?.id === 'stage', null, { timeout: 5000 });
+    await framesGoOn(tab, 10);
+    const locked = (await tab.evaluate(() => window.demoStats())).keyboardLocked;
+    assert.equal(locked, lockOffered);
+    if (locked) {
+      await tab.keyboard.down('Escape');
+    } else {
+      // What the browser does with that Escape (a script cannot press it for
+      // the browser): it leaves full screen, and the page gets no key event.
+      await tab.evaluate(() => document.exitFullscreen());
+    }
+    const end = await waitForEnd(tab);
+    if (locked) await tab.keyboard.up('Escape');
+    assert.equal(end.code, 0);
+    await tab.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
+
+test('a browser that cannot draw on the canvas: the page says so', async () => {
+  const { tab, context } = await openPage(site, 'swirl.html');
+  await tab.addInitScript(() => {
+    HTMLCanvasElement.prototype.getContext = () => null;
+  });
+  await tab.goto(site.url('swirl.html'));
+  const end = await waitForEnd(tab);
+  assert.equal(end.code, 1);
+  assert.match(end.status, /could not run: .*cannot draw/);
+  assert.equal(await tab.$eval('#status', (s) => s.className), 'failed');
+  await context.close();
+});
