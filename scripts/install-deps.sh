@@ -38,6 +38,14 @@ PACKAGES=(
   imagemagick           # screenshots (import) and image conversion
   python3               # pixel checks in the end-to-end tests
   procps                # pgrep, ps
+  # Wayland: a compositor to run the programs on, EGL (SDL's OpenGL there),
+  # and the plugin that draws title bars for clients of compositors that
+  # leave that to them (weston, GNOME)
+  weston
+  libegl1
+  libegl-mesa0
+  libwayland-egl1
+  libdecor-0-plugin-1-cairo
   # The arm64 build: a cross compiler, arm64 libraries beside the host's
   # (multiarch; their amd64 twins are kept at the same version), and qemu to
   # run its tests

@@ -7,8 +7,22 @@
 
 namespace platform {
 
-GlPresenter::GlPresenter(GlSurface& surface, Method method, SubBufferCopy copy)
-    : surface_(surface), method_(method), copy_(std::move(copy)) {}
+Rect DamageHistory::ToRedraw(int age, const Rect& changed, const Rect& whole) const {
+  if (age <= 0 || age - 1 > known_) return whole;
+  Rect area = changed;
+  for (int i = 0; i < age - 1; ++i) area.Include(recent_[static_cast<std::size_t>(i)]);
+  return area;
+}
+
+void DamageHistory::Presented(const Rect& changed) {
+  for (std::size_t i = recent_.size() - 1; i > 0; --i) recent_[i] = recent_[i - 1];
+  recent_[0] = changed;
+  known_ = std::min<int>(known_ + 1, static_cast<int>(recent_.size()));
+}
+
+GlPresenter::GlPresenter(GlSurface& surface, Method method, SubBufferCopy copy,
+                         DamageSwap damageSwap)
+    : surface_(surface), method_(method), copy_(std::move(copy)), damageSwap_(std::move(damageSwap)) {}
 
 GlPresenter::~GlPresenter() {
   if (texture_ != 0) glDeleteTextures(1, &texture_);
@@ -102,10 +116,22 @@ void GlPresenter::Show(const uint32_t* rgba, int width, int height, const Rect& 
 
   const bool oneToOne = surface_.DrawableWidth() == width && surface_.DrawableHeight() == height;
   const bool waitForBlank = vsync && surface_.VsyncOffered();
-  if (method_ == Method::kSwap || !oneToOne || waitForBlank) {
+  if (method_ == Method::kSwapWithDamage && oneToOne && !waitForBlank) {
+    // After an exposure or a lost display the history says nothing.
+    const int age = windowNeedsAll_ ? 0 : damageSwap_.bufferAge();
+    const Rect redraw = history_.ToRedraw(age, area, whole);
+    if (!redraw.Empty()) DrawPicture(redraw);
+    const Rect damage = windowNeedsAll_ ? whole : area;
+    damageSwap_.swap(damage, height);
+    history_.Presented(damage);
+    windowNeedsAll_ = false;
+    return;
+  }
+  if (method_ == Method::kSwap || method_ == Method::kSwapWithDamage || !oneToOne || waitForBlank) {
     DrawPicture(whole);
     surface_.SwapBuffers(vsync);
     backHoldsPicture_ = false;
+    windowNeedsAll_ = true;  // a damage swap after this one starts afresh
     return;
   }
   if (!backHoldsPicture_) area = whole;

@@ -9,6 +9,7 @@
 // present draws the whole picture and swaps.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -18,19 +19,42 @@
 
 namespace platform {
 
+// What a swapped back buffer still holds: the picture of `age` presents ago
+// (EGL_EXT_buffer_age; 0 when unknown). Remembers the last few presents'
+// changes to tell which part of such a buffer must be drawn again.
+class DamageHistory {
+ public:
+  // The part of a back buffer `age` presents old that differs from the new
+  // picture, which differs from the last one shown only inside `changed`.
+  Rect ToRedraw(int age, const Rect& changed, const Rect& whole) const;
+  void Presented(const Rect& changed);
+
+ private:
+  std::array<Rect, 3> recent_{};  // newest first
+  int known_ = 0;
+};
+
 class GlPresenter {
  public:
   // Copies `area` of the back buffer to the window; `height` is the
   // drawable's, for systems that count rows from the bottom.
   using SubBufferCopy = std::function<void(const Rect& area, int height)>;
+  // A swap that tells the compositor which part changed, and the age of the
+  // back buffer it leaves (EGL_KHR_swap_buffers_with_damage, EGL_EXT_buffer_age).
+  struct DamageSwap {
+    std::function<void(const Rect& changed, int height)> swap;
+    std::function<int()> bufferAge;
+  };
   enum class Method {
-    kSwap,           // the back buffer is undefined after a present
-    kKeptBackBuffer, // a pbuffer: the back buffer is all there is
-    kCopySubBuffer,  // the window is updated with SubBufferCopy
+    kSwap,            // the back buffer is undefined after a present
+    kKeptBackBuffer,  // a pbuffer: the back buffer is all there is
+    kCopySubBuffer,   // the window is updated with SubBufferCopy
+    kSwapWithDamage,  // swaps with DamageSwap, redrawing what the age asks
   };
 
   // The surface's GL context must be current from here to the destructor.
-  GlPresenter(GlSurface& surface, Method method, SubBufferCopy copy = {});
+  GlPresenter(GlSurface& surface, Method method, SubBufferCopy copy = {},
+              DamageSwap damageSwap = {});
   ~GlPresenter();
   GlPresenter(const GlPresenter&) = delete;
   GlPresenter& operator=(const GlPresenter&) = delete;
@@ -51,6 +75,8 @@ class GlPresenter {
   GlSurface& surface_;
   Method method_;
   SubBufferCopy copy_;
+  DamageSwap damageSwap_;
+  DamageHistory history_;
   unsigned texture_ = 0;  // the last picture shown
   int textureWidth_ = 0;
   int textureHeight_ = 0;

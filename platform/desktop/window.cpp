@@ -9,6 +9,7 @@
 #include "display_mode.h"
 #include "gl_presenter.h"
 #include "signals.h"
+#include "wayland_extras.h"
 #include "x11_extras.h"
 
 namespace platform {
@@ -73,9 +74,15 @@ std::unique_ptr<Window> Window::Open(const GraphicsMode& mode, const WindowOptio
     error = "cannot open the display: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set)";
     return nullptr;
   }
-  // Only the display systems that are there are tried: a failed probe of an
-  // absent one prints messages of its own.
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, options.offscreen ? "offscreen" : (wayland ? nullptr : "x11"));
+  // Only the display systems that are there are tried (a failed probe of an
+  // absent one prints messages of its own); where a desktop offers both,
+  // Wayland first, X11 (XWayland) if that fails. SDL_VIDEODRIVER in the
+  // environment still chooses: a hint set here does not override it.
+  const char* drivers = options.offscreen ? "offscreen"
+                        : wayland && x11  ? "wayland,x11"
+                        : wayland         ? "wayland"
+                                          : "x11";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open the display: ") + SDL_GetError();
     return nullptr;
@@ -101,7 +108,9 @@ std::unique_ptr<Window> Window::Open(const GraphicsMode& mode, const WindowOptio
   bool exactMode = false;
   int x = kWindowX, y = kWindowY, width = mode.width, height = mode.height;
   if (fullScreen) {
-    exactMode = ChooseDisplayMode(mode, displayMode);
+    // A Wayland client cannot switch the display's mode: it gets the
+    // desktop's, and the picture is scaled to it.
+    exactMode = driver != "wayland" && ChooseDisplayMode(mode, displayMode);
     windowFlags |= exactMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
     // Full screen covers the display from its corner; without the asked
     // mode, at the desktop's size (the picture is then scaled to fit).
@@ -140,10 +149,13 @@ std::unique_ptr<Window> Window::Open(const GraphicsMode& mode, const WindowOptio
   std::unique_ptr<Window> window(new Window(mode, std::move(impl)));
   Impl& opened = *window->impl_;
   GlPresenter::SubBufferCopy copy = driver == "x11" ? x11::SubBufferCopy() : nullptr;
+  GlPresenter::DamageSwap damageSwap = driver == "wayland" ? wayland::DamageSwap() : GlPresenter::DamageSwap{};
   const auto method = driver == "offscreen" ? GlPresenter::Method::kKeptBackBuffer
                       : copy                ? GlPresenter::Method::kCopySubBuffer
+                      : damageSwap.swap     ? GlPresenter::Method::kSwapWithDamage
                                             : GlPresenter::Method::kSwap;
-  opened.presenter = std::make_unique<GlPresenter>(*window, method, std::move(copy));
+  opened.presenter =
+      std::make_unique<GlPresenter>(*window, method, std::move(copy), std::move(damageSwap));
   window->vsyncOffered_ = SDL_GL_SetSwapInterval(1) == 0;
   // Both buffers start black.
   glClearColor(0, 0, 0, 1);

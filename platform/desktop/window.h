@@ -1,19 +1,25 @@
 // The desktop backend: an SDL2 window (or full-screen display) showing the
-// compositor's frames through OpenGL, its keyboard, and its event pump.
+// compositor's frames through OpenGL, its keyboard, and its event pump, on
+// X11 or Wayland (Wayland first where a desktop offers both; SDL_VIDEODRIVER
+// chooses otherwise).
 //
 // What it provides on the desktop:
 //  [x] Exact pixels: frames are shown 1:1 as the compositor made them; a
 //      full screen without the asked mode shows them scaled to fit,
 //      aspect kept, centred on black.
-//  [x] Window at (32, 32), 800 x 600 client area, only a close box (X11).
-//  [x] Full-screen display modes: the asked size at 32, 24 or 16 bits,
+//  [x] X11: the client area at (32, 32), 800 x 600, only a close box.
+//  [ ] Wayland: the compositor places windows; a client cannot. Title bar
+//      and close box drawn by libdecor's plugin.
+//  [x] X11: full-screen display modes: the asked size at 32, 24 or 16 bits,
 //      refresh nearest the asked rate; the desktop mode back at the end.
+//  [ ] Wayland: no mode switching; full screen at the desktop's size, scaled.
 //  [x] Keys held when the window opens or gets the focus are ignored until
 //      released; presses not yet queried are forgotten when it loses it.
 //  [x] Paced flips by the vertical blank where the display offers it,
 //      otherwise by software (see FlipPacer).
-//  [x] Only changed parts presented, where the back buffer can be kept
-//      (X11's GLX_MESA_copy_sub_buffer, the offscreen driver's pbuffer).
+//  [x] Only changed parts presented where the display allows: X11's
+//      GLX_MESA_copy_sub_buffer, the offscreen driver's pbuffer, Wayland's
+//      EGL damage swaps with buffer age (not offered by software EGL).
 //  [x] The close request is ignored; SIGINT, SIGTERM, SIGHUP end the loop.
 #pragma once
 

@@ -1,6 +1,17 @@
 # shellcheck shell=bash
 # More helpers for the end-to-end tests, beside lib.sh (source that first):
-# held keys, and a real X server whose display mode a program can switch.
+# held keys, worms' picture, and a real X server whose display mode a
+# program can switch.
+
+WORMS_TOOL="$E2E_DIR/worms_tool.py"
+# Pixels a few seconds of tracks paint at the least (about 60000 after 3 s):
+# the six newest discs alone, on a screen cleared every frame, cover ~12000.
+MIN_PAINTED_PIXELS=20000
+# Pixels with a channel of 128 or more: one faint disc reaches about 25, so
+# these exist only where discs pile up on a picture that is never cleared.
+MIN_BRIGHT_PIXELS=10000
+# On a 1280x1024 screen the 1024x768 picture is scaled by 1.25 to 1280x960.
+BAND_ROWS=32
 
 # hold_key KEY SECONDS: presses KEY, keeps it down that long, releases it
 # (a program that polls whether a key is down per frame misses a quick tap).
@@ -107,4 +118,32 @@ screen_mode() {
 give_focus() {
   timeout -k 1 5 xdotool windowfocus --sync "$1" >/dev/null 2>&1 \
     || fail "could not give the keyboard focus to window $1"
+}
+
+# On a screen without the 1024x768 mode: the picture scaled to the full
+# width, black bands above and below in every screenshot, tracks between.
+check_scaled_between_bands() {
+  local width="$1" height="$2" deadline shot top bottom painted bright first last n=0
+  sleep 2
+  deadline=$(( $(now_ms) + 8000 ))
+  while true; do
+    n=$(( n + 1 ))
+    shot="$E2E_WORK/scaled-$n.ppm"
+    grab_screen "$shot"
+    read -r top bottom painted bright first last < <(python3 "$WORMS_TOOL" bands "$shot" "$BAND_ROWS")
+    (( top == 0 && bottom == 0 )) || save_png "$shot"
+    (( top == 0 )) || fail "$top pixels in the top $BAND_ROWS rows are not black; see ${shot%.ppm}.png"
+    (( bottom == 0 )) || fail "$bottom pixels in the bottom $BAND_ROWS rows are not black; see ${shot%.ppm}.png"
+    if (( painted >= MIN_PAINTED_PIXELS && bright >= MIN_BRIGHT_PIXELS )); then
+      # Three screenshots at the least, however slow they come: the bands
+      # must stay black while the tracks grow.
+      if (( n >= 3 )); then break; fi
+    elif (( $(now_ms) >= deadline )); then
+      save_png "$shot"
+      fail "between the bands $painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright (need $MIN_BRIGHT_PIXELS); see ${shot%.ppm}.png"
+    fi
+    sleep 0.7
+  done
+  save_png "$shot"
+  note "scaled: rows 0-$(( BAND_ROWS - 1 )) and $(( height - BAND_ROWS ))-$(( height - 1 )) black in $n screenshots; between them $painted painted pixels (rows $first-$last) in ${shot%.ppm}.png"
 }

@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# End-to-end test of both programs as clients of a Wayland compositor
+# (weston), driven like a user would:
+#  - with both a Wayland and an X display offered, they take Wayland;
+#  - swirl: an 800 x 600 window with a title bar (the compositor places it),
+#    trails drawn and moving; the close box reaches a plain client but does
+#    not end swirl; Escape ends it with 0; SIGTERM with 143;
+#  - keys: Escape held when swirl starts, or when its window gets the focus
+#    back from another, is no press; released and pressed again, it is;
+#  - worms: full screen at the compositor's 1280x1024, the 1024x768 picture
+#    scaled to 1280x960 between black bands; Escape held since before the
+#    start ignored; Escape held down ends it with 0; SIGTERM with 143.
+# Usage: wayland_e2e.sh PATH/TO/swirl PATH/TO/worms PATH/TO/close_probe
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/wayland_lib.sh"
+
+usage="usage: wayland_e2e.sh PATH/TO/swirl PATH/TO/worms PATH/TO/close_probe"
+SWIRL="${1:?$usage}"
+WORMS="${2:?$usage}"
+CLOSE_PROBE="${3:?$usage}"
+
+# Coloured pixels of trails a few seconds in (see swirl_e2e.sh).
+MIN_TRAIL_PIXELS=2000
+MIN_CHANGED_PIXELS=1000
+# How long a program is watched for not ending.
+STILL_RUNNING_SECONDS=1
+
+# The close box of a window whose client area is BOX ("X Y W H ..."): the
+# title bar is 24 pixels high above it, the box 16 pixels in from the right.
+close_box_of() {
+  local x y w
+  read -r x y w _ <<<"$1"
+  echo "$(( x + w - 16 )) $(( y - 12 ))"
+}
+
+# start_swirl NAME: swirl on weston with DISPLAY still set, its window found;
+# SWIRL_BOX is where its client area is.
+start_swirl() {
+  local name="$1"
+  start_wayland_client "$name" 60 "$SWIRL"
+  wait_for_box "$name" fill-box 800 600
+  SWIRL_BOX="$BOX"
+}
+
+# start_probe NAME: the plain client, on Wayland only; PROBE_BOX is where it is.
+start_probe() {
+  start_wayland_client "$1" 60 env -u DISPLAY "$CLOSE_PROBE" e2e-probe 240 160
+  wait_for_box "$1" "box 0 255 0" 240 160
+  PROBE_BOX="$BOX"
+  # The title bar takes input a moment after the window first shows.
+  sleep 0.5
+}
+
+check_swirl_window() {
+  local x y shot count
+  start_swirl swirl
+  no_x_window swirl || fail "with both displays offered swirl opened an X window, not a Wayland one"
+  read -r x y _ <<<"$SWIRL_BOX"
+  note "swirl took Wayland: an 800 x 600 client area at ($x, $y), no X window"
+  shot="$E2E_WORK/swirl-wayland.ppm"
+  sleep 2.5
+  screenshot "$shot" "800x600+$x+$y"
+  count=$(python3 "$E2E_TOOL" coloured "$shot")
+  (( count >= MIN_TRAIL_PIXELS )) \
+    || fail "$count coloured pixels on the screen (need $MIN_TRAIL_PIXELS): no trails drawn; see ${shot%.ppm}.png"
+  note "trails: $count coloured pixels in ${shot%.ppm}.png"
+  check_animates "$MIN_CHANGED_PIXELS" "800x600+$x+$y"
+}
+
+check_close_box() {
+  local status clicked
+  start_probe probe
+  clicked=$(now_ms)
+  # shellcheck disable=SC2046  # two numbers
+  click $(close_box_of "$PROBE_BOX")
+  status="$(wait_for_end probe 10000)"
+  note "probe: $status $(( $(now_ms) - clicked )) ms after the click"
+  [[ "$status" == "exit 0" ]] && grep -qx closed "$E2E_WORK/probe.log" \
+    || fail "a click on the close box did not close a plain Wayland client ($status)"
+  # shellcheck disable=SC2046
+  click $(close_box_of "$SWIRL_BOX")
+  sleep "$STILL_RUNNING_SECONDS"
+  program_running swirl || fail "swirl ended on a click on its close box: $(wait_for_end swirl 0)"
+  wait_for_box swirl fill-box 800 600
+  note "close box: reaches a plain client; swirl goes on"
+}
+
+# check_fresh_escape_ends NAME PRESS: PRESS (a command) must end NAME with 0.
+check_fresh_escape_ends() {
+  local name="$1" status
+  shift
+  "$@"
+  status="$(wait_for_end "$name" 2000)"
+  [[ "$status" == "exit 0" ]] || fail "Escape should end $name with status 0 within 2 s, got: $status"
+  note "$name: Escape ends it with 0"
+}
+
+# check_held_escape_ignored NAME: Escape is down (pressed by the caller) as
+# NAME gets the keyboard; NAME must go on, also once it is released.
+check_held_escape_ignored() {
+  local name="$1" status
+  sleep "$STILL_RUNNING_SECONDS"
+  status="$(wait_for_end "$name" 0)"
+  timeout -k 1 5 xdotool keyup Escape || fail "xdotool could not release Escape"
+  [[ "$status" == running ]] || fail "$name ended ($status) on an Escape already down when it got the keyboard"
+  sleep 0.2
+  program_running "$name" || fail "$name ended when the held Escape was released: $(wait_for_end "$name" 0)"
+}
+
+check_focus_change() {
+  local x y
+  start_probe other
+  click_into_box "$PROBE_BOX"
+  timeout -k 1 5 xdotool keydown Escape || fail "xdotool could not press Escape"
+  # Into swirl's client area, away from the probe window.
+  read -r x y _ <<<"$SWIRL_BOX"
+  click $(( x + 10 )) $(( y + 590 ))
+  check_held_escape_ignored swirl
+  note "swirl: Escape held while its window got the focus back is no press"
+  check_fresh_escape_ends swirl timeout -k 1 5 xdotool key Escape
+}
+
+# click_into_box BOX: a click in the middle of a client area.
+click_into_box() {
+  local x y w h
+  read -r x y w h _ <<<"$1"
+  click $(( x + w / 2 )) $(( y + h / 2 ))
+}
+
+check_held_at_start() {
+  timeout -k 1 5 xdotool keydown Escape || fail "xdotool could not press Escape"
+  start_swirl swirl-held
+  check_held_escape_ignored swirl-held
+  note "swirl: Escape held since before the start is no press"
+  check_fresh_escape_ends swirl-held timeout -k 1 5 xdotool key Escape
+}
+
+# check_signal NAME SIGNAL NUMBER: the running program ends with 128 + NUMBER.
+check_signal() {
+  local name="$1" signal="$2" number="$3" status
+  kill "-$signal" "$(program_pid "$name")"
+  status="$(wait_for_end "$name" 2000)"
+  [[ "$status" == "exit $(( 128 + number ))" ]] \
+    || fail "after SIG$signal $name should exit with status $(( 128 + number )) within 2 s, got: $status"
+  note "$name: SIG$signal: exit $(( 128 + number ))"
+}
+
+check_worms() {
+  timeout -k 1 5 xdotool keydown Escape || fail "xdotool could not press Escape"
+  start_wayland_client worms 60 "$WORMS"
+  check_held_escape_ignored worms
+  no_x_window worms || fail "with both displays offered worms opened an X window, not a Wayland one"
+  note "worms took Wayland; Escape held since before the start ignored"
+  # A Wayland client cannot move the pointer: weston shows it where it was,
+  # which must be off the bands for them to read black.
+  move_pointer 640 512
+  check_scaled_between_bands 1280 1024
+  check_fresh_escape_ends worms hold_key Escape 0.3
+  start_wayland_client worms-term 60 "$WORMS"
+  sleep 2
+  program_running worms-term || fail "worms ended by itself: $(wait_for_end worms-term 0)"
+  check_signal worms-term TERM 15
+}
+
+main() {
+  e2e_init wayland
+  for tool in weston; do
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/install-deps.sh)"
+  done
+  start_weston 1024 768
+  check_swirl_window
+  check_close_box
+  check_focus_change
+  check_held_at_start
+  start_swirl swirl-term
+  check_signal swirl-term TERM 15
+  start_weston 1280 1024
+  check_worms
+  note "PASS"
+}
+
+main "$@"

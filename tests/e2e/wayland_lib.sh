@@ -1,0 +1,92 @@
+# shellcheck shell=bash
+# Helpers for the Wayland end-to-end tests, beside lib.sh (source that
+# first): weston on a private Xvfb of the same size (weston's X11 backend;
+# its headless backend has no input seat), the programs as its clients, and
+# windows found in screenshots, since no window system says where they are.
+# Keys and clicks sent to the Xvfb with xdotool reach the Wayland clients
+# through weston.
+
+PICTURE_TOOL="$E2E_DIR/picture_tool.py"
+WESTON_SOCKET=""
+WESTON_RUNTIME=""
+WESTON_WINDOW=""
+WESTON_COUNT=0
+
+# start_weston WIDTH HEIGHT: Xvfb and weston, one output of that size filling
+# the X screen; keyboard focus on weston's window.
+start_weston() {
+  local width="$1" height="$2" deadline
+  start_xvfb "${width}x${height}x24"
+  WESTON_RUNTIME="$E2E_WORK/runtime"
+  mkdir -p "$WESTON_RUNTIME"
+  chmod 0700 "$WESTON_RUNTIME"
+  WESTON_COUNT=$(( WESTON_COUNT + 1 ))
+  WESTON_SOCKET="e2e-wayland-$$-$WESTON_COUNT"
+  # No --xwayland: weston would take the first free X display for it.
+  XDG_RUNTIME_DIR="$WESTON_RUNTIME" start_bounded 170 "$E2E_WORK/weston.log" \
+    weston --backend=x11-backend.so --use-pixman --socket="$WESTON_SOCKET" \
+    --width="$width" --height="$height"
+  deadline=$(( $(now_ms) + 15000 ))
+  until [[ -S "$WESTON_RUNTIME/$WESTON_SOCKET" ]] \
+      && WESTON_WINDOW="$(timeout -k 1 5 xdotool search --onlyvisible --class '^weston' 2>/dev/null | head -n 1)" \
+      && [[ -n "$WESTON_WINDOW" ]]; do
+    kill -0 "$BOUNDED_PID" 2>/dev/null || fail "weston did not start: $(tail -n 5 "$E2E_WORK/weston.log")"
+    (( $(now_ms) < deadline )) || fail "weston did not start within 15 s: $(tail -n 5 "$E2E_WORK/weston.log")"
+    sleep 0.1
+  done
+  timeout -k 1 5 xdotool windowfocus --sync "$WESTON_WINDOW" >/dev/null 2>&1 \
+    || fail "could not give weston's window the keyboard focus"
+  note "weston ${width}x${height} on Wayland socket $WESTON_SOCKET"
+}
+
+# start_wayland_client NAME SECONDS COMMAND...: start_program with the
+# client's environment: weston's socket and runtime folder. DISPLAY stays
+# set unless the caller unsets it, as on a desktop that offers both.
+start_wayland_client() {
+  local name="$1" seconds="$2"
+  shift 2
+  WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME" \
+    start_program "$name" "$seconds" "$@"
+}
+
+# wait_for_box NAME HOW WIDTH HEIGHT: polls screenshots until a box of that
+# size shows ("fill-box", or "box R G B": see picture_tool.py); sets BOX to
+# "X Y WIDTH HEIGHT COUNT". NAME must keep running meanwhile.
+wait_for_box() {
+  local name="$1" how="$2" width="$3" height="$4" deadline shot
+  deadline=$(( $(now_ms) + 10000 ))
+  shot="$E2E_WORK/$name-box.ppm"
+  while true; do
+    program_running "$name" || fail "$name ended before showing its window: $(wait_for_end "$name" 0); $(tail -n 3 "$E2E_WORK/$name.log")"
+    grab_screen "$shot"
+    # shellcheck disable=SC2086  # HOW is the subcommand and its arguments
+    BOX="$(python3 "$PICTURE_TOOL" $how "$shot")"
+    read -r _ _ box_width box_height _ <<<"$BOX"
+    [[ "$box_width $box_height" == "$width $height" ]] && break
+    if (( $(now_ms) >= deadline )); then
+      save_png "$shot"
+      fail "$name: no $width x $height window within 10 s (last seen: $BOX); see ${shot%.ppm}.png"
+    fi
+    sleep 0.1
+  done
+}
+
+# move_pointer X Y: the pointer to that point, by way of a neighbour so that
+# weston sees a motion even when the X pointer is there already.
+move_pointer() {
+  timeout -k 1 5 xdotool mousemove "$(( $1 + 1 ))" "$(( $2 + 1 ))" mousemove "$1" "$2" >/dev/null 2>&1 \
+    || fail "xdotool could not move the pointer to ($1, $2)"
+  sleep 0.1
+}
+
+# click X Y: a left click at that point of the screen.
+click() {
+  move_pointer "$1" "$2"
+  timeout -k 1 5 xdotool click 1 >/dev/null 2>&1 || fail "xdotool could not click at ($1, $2)"
+}
+
+# no_x_window NAME: true when NAME has no window on the X server (a client
+# that went to Wayland shows none there).
+no_x_window() {
+  [[ -z "$(timeout -k 1 5 xdotool search --pid "$(program_pid "$1")" 2>/dev/null)" ]]
+}
