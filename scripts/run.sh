@@ -11,6 +11,9 @@
 # saves them as an animated GIF, 400 pixels wide at 10 frames a second,
 # next to the screenshot.
 #
+# `scripts/run.sh web` builds both demos' web pages instead and serves them
+# (see scripts/run-web.sh).
+#
 # RUN_BINARY=PATH runs that program and builds nothing; RUN_OUT_DIR=DIR
 # puts the pictures there instead of out/ (both for tests).
 set -euo pipefail
@@ -32,7 +35,7 @@ XVFB_PID=""
 DEMO_PID=""
 
 usage() {
-  echo "usage: scripts/run.sh [swirl|worms] [--seconds N] [--record] [--clip N]" >&2
+  echo "usage: scripts/run.sh [swirl|worms] [--seconds N] [--record] [--clip N] | web" >&2
   exit 2
 }
 
@@ -182,6 +185,10 @@ positive_number() {
 
 main() {
   local demo=swirl
+  if [[ "${1:-}" == web ]]; then
+    # Both demos in a browser: scripts/run-web.sh builds and serves the pages.
+    exec bash "$REPO_ROOT/scripts/run-web.sh"
+  fi
   while [[ $# -gt 0 ]]; do
     case "$1" in
       swirl | worms) demo="$1" ;;

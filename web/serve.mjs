@@ -1,6 +1,7 @@
 // Serves a folder over HTTP on 127.0.0.1 (browsers load WebAssembly only
 // over HTTP, with its MIME type): `node web/serve.mjs DIR [PORT]`, port 0
-// or none for any free one. Prints the address once listening.
+// or none (or a taken one) for any free one. Prints the address once
+// listening.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, resolve } from 'node:path';
@@ -38,7 +39,14 @@ export function serve(dir, port = 0) {
     }
   });
   return new Promise((done, failed) => {
-    server.once('error', failed);
+    server.once('error', (error) => {
+      // The asked port is taken: any free one will do.
+      if (error.code === 'EADDRINUSE' && port !== 0) {
+        server.listen(0, '127.0.0.1', () => done(server));
+      } else {
+        failed(error);
+      }
+    });
     server.listen(port, '127.0.0.1', () => done(server));
   });
 }
