@@ -220,6 +220,29 @@ for (const [what, lockOffered] of FULL_SCREEN_CASES) {
   });
 }
 
+// The page's thread taken from the program for half a second (a busy
+// browser): afterwards it goes on at its pace, without running the missed
+// frames back to back (at 16 ms a frame, about 31 of them).
+for (const demo of ['swirl', 'worms']) {
+  test(`${demo}: no catching up after a stall`, async () => {
+    const { tab, errors, context } = await load(`${demo}.html`);
+    await waitForFrames(tab, 20);
+    const after = await tab.evaluate(async () => {
+      const before = window.demoStats().frames;
+      const end = performance.now() + 500;
+      while (performance.now() < end) {}
+      await new Promise((done) => setTimeout(done, 200));
+      return { frames: window.demoStats().frames - before, ms: performance.now() - end };
+    });
+    // One frame at once, then one every 16 or 17 ms; a catch-up would add ~31.
+    const paced = Math.ceil(after.ms / 16) + 4;
+    assert.ok(after.frames <= paced, `${after.frames} frames in the ${after.ms} ms after the stall`);
+    await framesGoOn(tab, 5);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
+
 test('a browser that cannot draw on the canvas: the page says so', async () => {
   const { tab, context } = await openPage(site, 'swirl.html');
   await tab.addInitScript(() => {
