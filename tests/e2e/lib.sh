@@ -194,6 +194,16 @@ window_geometry() {
     END { print x, y, w, h }'
 }
 
+# check_swirl_client_area WINDOW WHERE: swirl's client area is 800 x 600
+# with its top-left at screen position (32, 32); WHERE says on what desktop.
+check_swirl_client_area() {
+  local window="$1" where="$2" geometry
+  geometry="$(window_geometry "$window")"
+  [[ "$geometry" == "32 32 800 600" ]] \
+    || fail "$where swirl's client area (x y width height) is '$geometry', expected '32 32 800 600'"
+  note "$where: client area 800 x 600 at (32, 32)"
+}
+
 # grab_screen FILE.ppm [WxH+X+Y]: the screen (or that part of it), 8 bits
 # per channel.
 grab_screen() {

@@ -38,14 +38,6 @@ check_fails_without_display() {
   note "no display: status $status after ${elapsed} ms: $(cat "$E2E_WORK/nodisplay.err")"
 }
 
-check_window_geometry() {
-  local window="$1" geometry
-  geometry="$(window_geometry "$window")"
-  [[ "$geometry" == "32 32 800 600" ]] \
-    || fail "window client area (x y width height) is '$geometry', expected '32 32 800 600'"
-  note "window $window: 800 x 600 at (32, 32)"
-}
-
 # check_trails_drawn SHOWN_AT_MS: SHOWN_AT_MS is when the window showed.
 check_trails_drawn() {
   local shown_at="$1" shot count=0 best=0 n=0 taken_at
@@ -85,7 +77,7 @@ main() {
   start_program swirl 40 "$SWIRL"
   window="$(find_window swirl)"
   shown_at=$(now_ms)
-  check_window_geometry "$window"  # before a window manager frames it
+  check_swirl_client_area "$window" "with no window manager"
   check_trails_drawn "$shown_at"
   check_animates "$MIN_CHANGED_PIXELS" 800x600+32+32
   start_window_manager

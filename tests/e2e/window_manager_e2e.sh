@@ -17,14 +17,6 @@ WORMS="${2:?usage: window_manager_e2e.sh PATH/TO/swirl PATH/TO/worms}"
 # How long a program is watched for not ending: many frames at 60 per second.
 STILL_RUNNING_SECONDS=1
 
-check_client_area_placed() {
-  local window="$1" geometry
-  geometry="$(window_geometry "$window")"
-  [[ "$geometry" == "32 32 800 600" ]] \
-    || fail "under openbox swirl's client area (x y width height) is '$geometry', expected '32 32 800 600'"
-  note "under openbox: client area 800 x 600 at (32, 32)"
-}
-
 # start_other_window: a second client to take the focus from the program.
 start_other_window() {
   start_bounded 60 "$E2E_WORK/other.log" xmessage -name e2e-other -title e2e-other "another window"
@@ -64,7 +56,7 @@ main() {
   start_program swirl 40 "$SWIRL"
   window="$(find_window swirl)"
   wait_until_managed "$window"
-  check_client_area_placed "$window"
+  check_swirl_client_area "$window" "under openbox"
   check_held_across_focus swirl "$window" 'timeout -k 1 5 xdotool key Escape'
 
   start_program worms 40 "$WORMS"
