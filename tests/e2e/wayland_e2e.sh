@@ -47,7 +47,10 @@ start_swirl() {
 
 # start_probe NAME: the plain client, on Wayland only; PROBE_BOX is where it is.
 start_probe() {
-  start_wayland_client "$1" 60 env -u DISPLAY "$CLOSE_PROBE" e2e-probe 240 160
+  # A test client, not under test: in a sanitizer build, what the title
+  # bar's font and decoration libraries leave at exit is not looked for.
+  start_wayland_client "$1" 60 env -u DISPLAY ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+    "$CLOSE_PROBE" e2e-probe 240 160
   wait_for_box "$1" "box 0 255 0" 240 160
   PROBE_BOX="$BOX"
   # The title bar takes input a moment after the window first shows.
