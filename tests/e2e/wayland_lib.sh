@@ -12,11 +12,13 @@ WESTON_RUNTIME=""
 WESTON_WINDOW=""
 WESTON_COUNT=0
 
-# start_weston WIDTH HEIGHT: Xvfb and weston, one output of that size filling
-# the X screen; keyboard focus on weston's window.
+# start_weston WIDTH HEIGHT: Xvfb and weston, one output of that size at the
+# X screen's top-left corner, keyboard focus on weston's window. The X
+# screen is a strip taller: weston takes pointer input only once the pointer
+# has entered its window, which takes a place outside it to come from.
 start_weston() {
   local width="$1" height="$2" deadline
-  start_xvfb "${width}x${height}x24"
+  start_xvfb "${width}x$(( height + 16 ))x24"
   WESTON_RUNTIME="$E2E_WORK/runtime"
   mkdir -p "$WESTON_RUNTIME"
   chmod 0700 "$WESTON_RUNTIME"
@@ -36,6 +38,8 @@ start_weston() {
   done
   timeout -k 1 5 xdotool windowfocus --sync "$WESTON_WINDOW" >/dev/null 2>&1 \
     || fail "could not give weston's window the keyboard focus"
+  move_pointer 8 "$(( height + 8 ))"
+  move_pointer "$(( width / 2 ))" "$(( height / 2 ))"
   note "weston ${width}x${height} on Wayland socket $WESTON_SOCKET"
 }
 
