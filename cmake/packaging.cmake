@@ -77,7 +77,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the programs link, with their versions, by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# What the programs load at run time rather than link: Mesa's OpenGL
-# drivers (software OpenGL when there is no GPU).
+# What the programs load at run time rather than link: on Wayland, the
+# plugin that draws swirl's title bar and close box (compositors such as
+# weston and GNOME draw none for their clients); Mesa's OpenGL drivers
+# (software OpenGL when there is no GPU).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
 include(CPack)
