@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end test of both programs as clients of a Wayland compositor
 # (weston), driven like a user would:
-#  - with both a Wayland and an X display offered, they take Wayland;
+#  - with both a Wayland and an X display offered, they take Wayland; with a
+#    Wayland display that does not answer, X11;
 #  - swirl: an 800 x 600 window with a title bar (the compositor places it),
 #    trails drawn and moving; the close box reaches a plain client but does
 #    not end swirl; Escape ends it with 0; SIGTERM with 143;
@@ -148,6 +149,13 @@ check_signal() {
   note "$name: SIG$signal: exit $(( 128 + number ))"
 }
 
+check_falls_back_to_x11() {
+  WAYLAND_DISPLAY=e2e-no-such-socket XDG_RUNTIME_DIR="$WESTON_RUNTIME" start_program swirl-x11 30 "$SWIRL"
+  find_window swirl-x11 >/dev/null
+  note "a Wayland display that does not answer: swirl took X11"
+  check_signal swirl-x11 TERM 15
+}
+
 check_worms() {
   timeout -k 1 5 xdotool keydown Escape || fail "xdotool could not press Escape"
   start_wayland_client worms 60 "$WORMS"
@@ -183,6 +191,7 @@ main() {
   check_held_at_start
   start_swirl swirl-term
   check_signal swirl-term TERM 15
+  check_falls_back_to_x11
   start_weston 1280 1024
   check_worms
   note "PASS"
