@@ -84,18 +84,13 @@ wait_for_window() {
 
 # Prints the part of the window on the 1024 x 768 screen as "W H X Y".
 window_area() {
-  timeout -k 1 5 xwininfo -id "$1" | awk '
-    /Absolute upper-left X:/ { x = $NF }
-    /Absolute upper-left Y:/ { y = $NF }
-    /^ *Width:/ { w = $NF }
-    /^ *Height:/ { h = $NF }
-    END {
-      if (x < 0) { w += x; x = 0 }
-      if (y < 0) { h += y; y = 0 }
-      if (x + w > 1024) w = 1024 - x
-      if (y + h > 768) h = 768 - y
-      print w, h, x, y
-    }'
+  local x y w h
+  read -r x y w h < <(window_geometry "$1")
+  if (( x < 0 )); then w=$(( w + x )); x=0; fi
+  if (( y < 0 )); then h=$(( h + y )); y=0; fi
+  (( x + w <= 1024 )) || w=$(( 1024 - x ))
+  (( y + h <= 768 )) || h=$(( 768 - y ))
+  echo "$w $h $x $y"
 }
 
 # Ends the demo the way a user would: swirl on a press of Escape, worms once

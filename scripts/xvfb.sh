@@ -7,7 +7,7 @@
 #   xvfb_wait DISPLAY_FILE LOG_FILE || complain "$XVFB_ERROR"
 #
 # and DISPLAY then points at it (WAYLAND_DISPLAY is unset, so programs take
-# the X server).
+# the X server). Also where a window is on it: window_geometry.
 
 xvfb_now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
@@ -51,4 +51,15 @@ xvfb_wait() {
     fi
     sleep 0.05
   done
+}
+
+# window_geometry WINDOW: "X Y WIDTH HEIGHT" of the window's client area, in
+# screen coordinates.
+window_geometry() {
+  timeout -k 1 5 xwininfo -id "$1" | awk '
+    /Absolute upper-left X:/ { x = $NF }
+    /Absolute upper-left Y:/ { y = $NF }
+    /^ *Width:/ { w = $NF }
+    /^ *Height:/ { h = $NF }
+    END { print x, y, w, h }'
 }

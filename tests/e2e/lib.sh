@@ -183,17 +183,6 @@ find_window_named() {
   echo "$window"
 }
 
-# window_geometry WINDOW: "X Y WIDTH HEIGHT" of the window's client area, in
-# screen coordinates.
-window_geometry() {
-  timeout -k 1 5 xwininfo -id "$1" | awk '
-    /Absolute upper-left X:/ { x = $NF }
-    /Absolute upper-left Y:/ { y = $NF }
-    /^ *Width:/ { w = $NF }
-    /^ *Height:/ { h = $NF }
-    END { print x, y, w, h }'
-}
-
 # check_swirl_client_area WINDOW WHERE: swirl's client area is 800 x 600
 # with its top-left at screen position (32, 32); WHERE says on what desktop.
 check_swirl_client_area() {
