@@ -40,10 +40,11 @@ main() {
   bash "$REPO_ROOT/scripts/install-deps.sh"
   run_suite build || failed=1
   run_suite build-sanitize -DDEMOS_SANITIZE=ON -DDEMOS_BENCH=OFF || failed=1
-  # The core's and the programs' unit tests on arm64; what needs a window or
-  # OpenGL stays with the native builds.
+  # The core's and the programs' unit tests on arm64, and its frames against
+  # build/'s; what needs a window or OpenGL stays with the native builds.
   run_suite build-arm64 -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/aarch64-linux-gnu.cmake" \
-    -DDEMOS_BENCH=OFF || failed=1
+    -DDEMOS_BENCH=OFF -DDEMOS_NATIVE_FRAME_CHECKSUMS="$REPO_ROOT/build/tests/frame_checksums" \
+    || failed=1
   # The web pages (Emscripten): the WebAssembly core's frames compared with
   # build/'s, both pages run in headless Chromium.
   run_suite build-web -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
