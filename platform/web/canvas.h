@@ -37,7 +37,6 @@ class Canvas : public Screen, public Keyboard {
   // in `error` (no canvas on the page, or the browser cannot draw on it).
   static std::unique_ptr<Canvas> Open(const GraphicsMode& mode, std::string& error);
 
-
   // Screen: puts the changed part on the canvas. Yields to the browser
   // first when the program has not since the previous frame.
   void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
