@@ -183,6 +183,39 @@ find_window_named() {
   echo "$window"
 }
 
+# swirl's trails are looked for 1.8 to 3.5 s after its window shows. Until
+# the first shuffle, 2.5 s after start, every particle moves one degree a
+# frame; later a random angle step below one may freeze them all, and a
+# frozen trail is one dot, looking much like a swirl that draws no trails.
+TRAILS_FROM_MS=1800
+TRAILS_UNTIL_MS=3500
+# Coloured pixels the trails of about 20 particles give at the least (about
+# 3000 at 2 s); the newest mark of each particle alone gives under 1500
+# until 3.5 s.
+MIN_TRAIL_PIXELS=2000
+
+# check_trails_drawn SHOWN_AT_MS WxH+X+Y: swirl's trails in that part of the
+# screen; SHOWN_AT_MS is when its window showed (or, later still, started).
+check_trails_drawn() {
+  local shown_at="$1" area="$2" shot count=0 best=0 n=0 taken_at
+  while (( $(now_ms) < shown_at + TRAILS_FROM_MS )); do sleep 0.05; done
+  while true; do
+    n=$(( n + 1 ))
+    shot="$E2E_WORK/trails-$n.ppm"
+    taken_at=$(( $(now_ms) - shown_at ))
+    grab_screen "$shot" "$area"  # PNGs later: the time window is short
+    count=$(python3 "$E2E_TOOL" coloured "$shot")
+    (( count > best )) && best=$count
+    (( count >= MIN_TRAIL_PIXELS )) && break
+    if (( $(now_ms) >= shown_at + TRAILS_UNTIL_MS )); then
+      for shot in "$E2E_WORK"/trails-*.ppm; do save_png "$shot"; done
+      fail "at most $best pixels differ from the background and black (need $MIN_TRAIL_PIXELS): no trails drawn; see $E2E_WORK/trails-*.png"
+    fi
+  done
+  save_png "$shot"
+  note "trails: $count coloured pixels in a screenshot $taken_at ms in"
+}
+
 # check_swirl_client_area WINDOW WHERE: swirl's client area is 800 x 600
 # with its top-left at screen position (32, 32); WHERE says on what desktop.
 check_swirl_client_area() {

@@ -9,16 +9,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 SWIRL="${1:?usage: swirl_e2e.sh PATH/TO/swirl}"
 [[ -x "$SWIRL" ]] || { echo "FAIL: $SWIRL is not an executable" >&2; exit 1; }
 
-# Trails are looked for 1.8 to 3.5 s after the window shows. Until the first
-# shuffle, 2.5 s after start, every particle moves one degree a frame; later
-# a random angle step below one may freeze them all, and a frozen trail is
-# one dot, looking much like a swirl that draws no trails at all.
-TRAILS_FROM_MS=1800
-TRAILS_UNTIL_MS=3500
-# Coloured pixels the trails of about 20 particles give at the least (about
-# 3000 at 2 s); the newest mark of each particle alone gives under 1500
-# until 3.5 s.
-MIN_TRAIL_PIXELS=2000
 # Pixels that must change in half a second: the whole background shifts
 # colour every tenth of a second, and the trails move.
 MIN_CHANGED_PIXELS=1000
@@ -36,27 +26,6 @@ check_fails_without_display() {
   [[ "$lines" -eq 1 && -n "$(tr -d '[:space:]' <"$E2E_WORK/nodisplay.err")" ]] \
     || fail "without a display swirl printed $lines lines on stderr instead of one: $(head -c 600 "$E2E_WORK/nodisplay.err")"
   note "no display: status $status after ${elapsed} ms: $(cat "$E2E_WORK/nodisplay.err")"
-}
-
-# check_trails_drawn SHOWN_AT_MS: SHOWN_AT_MS is when the window showed.
-check_trails_drawn() {
-  local shown_at="$1" shot count=0 best=0 n=0 taken_at
-  while (( $(now_ms) < shown_at + TRAILS_FROM_MS )); do sleep 0.05; done
-  while true; do
-    n=$(( n + 1 ))
-    shot="$E2E_WORK/trails-$n.ppm"
-    taken_at=$(( $(now_ms) - shown_at ))
-    grab_screen "$shot" 800x600+32+32  # PNGs later: the time window is short
-    count=$(python3 "$E2E_TOOL" coloured "$shot")
-    (( count > best )) && best=$count
-    (( count >= MIN_TRAIL_PIXELS )) && break
-    if (( $(now_ms) >= shown_at + TRAILS_UNTIL_MS )); then
-      for shot in "$E2E_WORK"/trails-*.ppm; do save_png "$shot"; done
-      fail "at most $best pixels differ from the background and black (need $MIN_TRAIL_PIXELS): no trails drawn; see $E2E_WORK/trails-*.png"
-    fi
-  done
-  save_png "$shot"
-  note "trails: $count coloured pixels in a screenshot taken $taken_at ms after the window showed"
 }
 
 check_escape_ends() {
@@ -78,7 +47,7 @@ main() {
   window="$(find_window swirl)"
   shown_at=$(now_ms)
   check_swirl_client_area "$window" "with no window manager"
-  check_trails_drawn "$shown_at"
+  check_trails_drawn "$shown_at" 800x600+32+32
   check_animates "$MIN_CHANGED_PIXELS" 800x600+32+32
   start_window_manager
   wait_until_managed "$window"

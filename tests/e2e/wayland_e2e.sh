@@ -23,8 +23,6 @@ SWIRL="${1:?$usage}"
 WORMS="${2:?$usage}"
 CLOSE_PROBE="${3:?$usage}"
 
-# Coloured pixels of trails a few seconds in (see swirl_e2e.sh).
-MIN_TRAIL_PIXELS=2000
 MIN_CHANGED_PIXELS=1000
 # How long a program is watched for not ending.
 STILL_RUNNING_SECONDS=1
@@ -56,18 +54,14 @@ start_probe() {
 }
 
 check_swirl_window() {
-  local x y shot count
+  local x y started
+  started=$(now_ms)
   start_swirl swirl
   no_x_window swirl || fail "with both displays offered swirl opened an X window, not a Wayland one"
   read -r x y _ <<<"$SWIRL_BOX"
   note "swirl took Wayland: an 800 x 600 client area at ($x, $y), no X window"
-  shot="$E2E_WORK/swirl-wayland.ppm"
-  sleep 2.5
-  screenshot "$shot" "800x600+$x+$y"
-  count=$(python3 "$E2E_TOOL" coloured "$shot")
-  (( count >= MIN_TRAIL_PIXELS )) \
-    || fail "$count coloured pixels on the screen (need $MIN_TRAIL_PIXELS): no trails drawn; see ${shot%.ppm}.png"
-  note "trails: $count coloured pixels in ${shot%.ppm}.png"
+  # Timed from the start: its window shows some time later.
+  check_trails_drawn "$started" "800x600+$x+$y"
   check_animates "$MIN_CHANGED_PIXELS" "800x600+$x+$y"
 }
 
