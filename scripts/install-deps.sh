@@ -1,68 +1,133 @@
 #!/usr/bin/env bash
-# Installs the Debian packages needed to build, run and test the demos.
-# Does nothing (and never touches apt) when all of them are present.
+# Installs the Debian packages a task needs, by profile:
+#
+#   scripts/install-deps.sh [PROFILE...]      (default: test, everything)
+#   scripts/install-deps.sh --list PROFILE... (prints the packages, installs nothing)
+#
+#   run       build and run the demos on a display
+#   headless  run them with no display: a private X server, screenshots
+#   record    film a run (scripts/run.sh --record)
+#   web       build the web pages (Emscripten)
+#   browser   open them in headless Chromium (scripts/run.sh web with no
+#             display, the browser tests): Chromium, npm, playwright-core
+#   package   build the Debian package
+#   desktop-tests  the native build's tests and benchmarks
+#   arm64     the arm64 cross build and qemu to run its tests
+#   windows   the Windows cross build and wine to run its tests
+#   cross     arm64 and windows
+#   test      all of the above
+#
+# Installs only what is missing and never touches apt when nothing is.
+# Only a profile with arm64 packages (arm64, cross, test) adds the arm64
+# architecture to dpkg.
 set -euo pipefail
 
-PACKAGES=(
-  # Build
-  cmake
-  make
-  g++
-  # Libraries the programs link against
+REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+# The compiler and CMake, for every build.
+BUILD_TOOLS=(cmake make g++)
+
+PROFILE_run=(
+  "${BUILD_TOOLS[@]}"
   libsimde-dev          # the compositor's vectors on SSE2, NEON or plain C++
   libsdl2-dev
   libgl-dev
   libglx-mesa0          # the GLX implementation behind libGL
   libgl1-mesa-dri       # llvmpipe: OpenGL on the CPU, no GPU needed
-  # The Debian package: icons written as PNG, dependencies from the binaries
-  libpng-dev
-  dpkg-dev              # dpkg-shlibdeps, for cpack's DEB generator
-  desktop-file-utils    # desktop-file-validate, in the package test
-  # Tests and benchmarks
-  libgtest-dev
-  libbenchmark-dev
-  valgrind
-  # A display for machines without one, and tools to drive and inspect it
-  xvfb
-  xserver-xorg-core     # Xorg, for the dummy driver below
-  xserver-xorg-video-dummy  # an X server with switchable display modes
-  x11-xserver-utils     # xrandr
-  x11-utils             # xdpyinfo, xwininfo, xprop
-  x11-apps              # xwd
-  xdotool               # finding windows, sending keys
-  libxdamage1           # counting a window's frames (X DAMAGE reports)
-  python3-xlib          # X clients in the end-to-end tests' Python tools
-  ffmpeg                # recording a demo's window (scripts/run.sh --record)
-  wmctrl                # close requests through the window manager
-  openbox               # a window manager that turns them into WM_DELETE_WINDOW
-  imagemagick           # screenshots (import) and image conversion
-  python3               # pixel checks in the end-to-end tests
-  procps                # pgrep, ps
-  # Wayland: a compositor to run the programs on, EGL (SDL's OpenGL there),
-  # and the plugin that draws title bars for clients of compositors that
-  # leave that to them (weston, GNOME)
-  weston
+  # Wayland: EGL (SDL's OpenGL there), and the plugin that draws title bars
+  # for clients of compositors that leave that to them (weston, GNOME)
   libegl1
   libegl-mesa0
   libwayland-egl1
   libdecor-0-plugin-1-cairo
-  # The arm64 build: a cross compiler, arm64 libraries beside the host's
-  # (multiarch; their amd64 twins are kept at the same version), and qemu to
-  # run its tests
+)
+PROFILE_headless=(
+  xvfb
+  x11-utils             # xdpyinfo, xwininfo
+  xdotool               # finding the window, sending Escape
+  imagemagick           # the screenshot (import)
+)
+PROFILE_record=(
+  ffmpeg
+)
+PROFILE_web=(
+  "${BUILD_TOOLS[@]}"
+  libsimde-dev
+  emscripten
+  nodejs
+)
+# npm (added where missing: some builds of node bring it along, Debian's
+# comes apart) installs playwright-core: see install_npm_packages.
+PROFILE_browser=(
+  chromium
+  nodejs
+)
+PROFILE_package=(
+  "${BUILD_TOOLS[@]}"
+  libsimde-dev
+  libsdl2-dev
+  libgl-dev
+  libpng-dev            # the icons, written as PNG
+  dpkg-dev              # dpkg-shlibdeps, for cpack's DEB generator
+)
+PROFILE_desktop_tests=(
+  libgtest-dev
+  libbenchmark-dev
+  valgrind
+  desktop-file-utils    # desktop-file-validate, in the package test
+  xserver-xorg-core     # Xorg, for the dummy driver below
+  xserver-xorg-video-dummy  # an X server with switchable display modes
+  x11-xserver-utils     # xrandr
+  x11-apps              # xwd
+  libxdamage1           # counting a window's frames (X DAMAGE reports)
+  python3               # pixel checks in the end-to-end tests
+  python3-xlib          # X clients in the end-to-end tests' Python tools
+  wmctrl                # close requests through the window manager
+  openbox               # a window manager that turns them into WM_DELETE_WINDOW
+  procps                # pgrep, ps
+  weston                # a Wayland compositor to run the programs on
+)
+# arm64 libraries beside the host's (multiarch; their amd64 twins are kept
+# at the same version), and qemu to run the tests.
+PROFILE_arm64=(
   g++-aarch64-linux-gnu
   qemu-user
   libsdl2-dev:arm64
   libgtest-dev:arm64
-  # The web pages: Emscripten builds them, node runs its tools and the
-  # browser tests, which drive headless Chromium (see install_npm_packages)
-  emscripten
-  nodejs
-  chromium
 )
+PROFILE_windows=(
+  g++-mingw-w64-x86-64-posix
+  wine64
+  wine
+  nsis
+)
+
+# What each profile is made of: its own list and other profiles.
+profile_parts() {
+  case "$1" in
+    run | headless | record | web | browser | package | arm64 | windows) echo "$1" ;;
+    desktop-tests) echo desktop_tests ;;
+    cross) echo arm64 windows ;;
+    test) echo run headless record web browser package desktop_tests arm64 windows ;;
+    *) return 1 ;;
+  esac
+}
+
+# packages_of PROFILE...: the packages, each once.
+packages_of() {
+  local profile part
+  for profile in "$@"; do
+    for part in $(profile_parts "$profile"); do
+      local -n list="PROFILE_$part"
+      printf '%s\n' "${list[@]}"
+      unset -n list
+    done
+  done | awk '!seen[$0]++'
+}
 
 missing_packages() {
   local package status
-  for package in "${PACKAGES[@]}"; do
+  for package in "$@"; do
     status=$(dpkg-query -W -f='${db:Status-Abbrev}' "$package" 2>/dev/null || true)
     if [[ "$status" != "ii "* ]]; then
       printf '%s\n' "$package"
@@ -81,11 +146,9 @@ as_root() {
   fi
 }
 
-main() {
+install_packages() {
   local missing
-  mapfile -t missing < <(missing_packages)
-  # Some builds of node bring npm along; Debian's comes apart.
-  command -v npm >/dev/null 2>&1 || missing+=(npm)
+  mapfile -t missing < <(missing_packages "$@")
   if [[ ${#missing[@]} -eq 0 ]]; then
     echo "install-deps: all packages present"
     return 0
@@ -102,8 +165,7 @@ main() {
 # The browser tests' npm packages (playwright-core, no browser download),
 # exactly as tests/web/package-lock.json locks them; nothing when in place.
 install_npm_packages() {
-  local dir
-  dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/../tests/web" && pwd)"
+  local dir="$REPO_ROOT/tests/web"
   if node -e 'const [a, b] = process.argv.slice(1).map((f) => require(f));
       process.exit(a.packages["node_modules/playwright-core"].version === b.version ? 0 : 1)' \
       "$dir/package-lock.json" "$dir/node_modules/playwright-core/package.json" 2>/dev/null; then
@@ -113,5 +175,28 @@ install_npm_packages() {
   (cd "$dir" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
 }
 
+usage() {
+  echo "usage: scripts/install-deps.sh [--list] [run|headless|record|web|browser|package|desktop-tests|arm64|windows|cross|test]..." >&2
+  exit 2
+}
+
+main() {
+  local list=0 profile packages
+  if [[ "${1:-}" == --list ]]; then list=1; shift; fi
+  [[ $# -gt 0 ]] || set -- test
+  for profile in "$@"; do
+    profile_parts "$profile" >/dev/null || usage
+  done
+  mapfile -t packages < <(packages_of "$@")
+  local browser=0
+  [[ " $(for profile in "$@"; do profile_parts "$profile"; done | tr '\n' ' ') " == *" browser "* ]] && browser=1
+  if [[ "$browser" -eq 1 ]] && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
+  if [[ "$list" -eq 1 ]]; then
+    printf '%s\n' "${packages[@]}"
+    return 0
+  fi
+  install_packages "${packages[@]}"
+  if [[ "$browser" -eq 1 ]]; then install_npm_packages; fi
+}
+
 main "$@"
-install_npm_packages
