@@ -9,10 +9,10 @@ set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$(realpath -m "${1:-$REPO_ROOT/build-pkg}")"
 
-bash "$REPO_ROOT/scripts/install-deps.sh" >&2
-# Only what ships: no tests, no benchmarks.
-cmake -S "$REPO_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Release \
-  -DDEMOS_TESTS=OFF -DDEMOS_BENCH=OFF >&2
+bash "$REPO_ROOT/scripts/install-deps.sh" package >&2
+# Only what ships, no tests, no benchmarks: the package preset.
+cd "$REPO_ROOT"
+cmake --preset package -B "$BUILD_DIR" >&2
 cmake --build "$BUILD_DIR" -j2 >&2
 rm -f "$BUILD_DIR"/graphics-demos_*.deb
 (cd "$BUILD_DIR" && cpack -G DEB) >&2

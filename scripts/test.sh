@@ -1,55 +1,92 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: a normal build in
-# build/, one with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-sanitize/, an arm64 cross build in build-arm64/ whose unit tests
-# run under qemu, and the web build in build-web/ whose pages run in
-# headless Chromium. Fails if any run fails.
+# Installs what is missing, builds and runs the test suites, one CMake
+# preset each (CMakePresets.json), and prints ctest's summary line for each:
+#
+#   scripts/test.sh            every suite
+#   scripts/test.sh NAME...    just those (scripts/test.sh arm64)
+#   scripts/test.sh --list     the suites
+#
+# Fails if any suite fails.
 set -euo pipefail
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-# Any sanitizer report fails the test that caused it.
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$REPO_ROOT/scripts/lsan.supp:print_suppressions=0"
+# The suites, in the order they run: preset | install profiles | what it is.
+# The arm64 and web suites compare their frames with the native build's,
+# which they build themselves (cmake/native-checksums.cmake): they need
+# what the native build needs too.
+NATIVE_PROFILES="run headless record package desktop-tests"
+SUITES=(
+  "native|$NATIVE_PROFILES|this machine's build: unit, OpenGL and end-to-end tests, the package"
+  "sanitize|$NATIVE_PROFILES|the same with AddressSanitizer and UndefinedBehaviorSanitizer"
+  "arm64|$NATIVE_PROFILES arm64|the arm64 cross build's unit tests under qemu, its frames against the native ones"
+  "web|$NATIVE_PROFILES web browser|the WebAssembly core's frames against the native ones; the pages in headless Chromium"
+)
+
+suite_field() {
+  local suite
+  for suite in "${SUITES[@]}"; do
+    if [[ "${suite%%|*}" == "$1" ]]; then
+      cut -d '|' -f "$2" <<<"$suite"
+      return 0
+    fi
+  done
+  return 1
+}
+
+list_suites() {
+  local suite
+  for suite in "${SUITES[@]}"; do
+    printf '%-10s %s\n' "${suite%%|*}" "$(cut -d '|' -f 3 <<<"$suite")"
+  done
+}
 
 SUMMARIES=()
 
-# run_suite BUILD_DIR [CMAKE_OPTION...]: configures, builds and runs ctest.
+# run_suite PRESET: configures, builds and runs ctest with that preset.
 run_suite() {
-  local build_dir="$1" log status=0 summary started=$SECONDS
-  shift
-  echo "== $build_dir: configure and build"
+  local preset="$1" log status=0 summary started=$SECONDS
+  echo "== $preset: configure and build"
   # Called in a condition, so `set -e` does not apply here: check each step.
-  if ! cmake -S "$REPO_ROOT" -B "$REPO_ROOT/$build_dir" "$@" \
-      || ! cmake --build "$REPO_ROOT/$build_dir" -j2; then
-    SUMMARIES+=("$build_dir: build failed")
+  if ! (cd "$REPO_ROOT" && cmake --preset "$preset" && cmake --build --preset "$preset"); then
+    SUMMARIES+=("$preset: build failed")
     return 1
   fi
-  echo "== $build_dir: ctest"
+  echo "== $preset: ctest"
   log="$(mktemp)"
-  (cd "$REPO_ROOT/$build_dir" && ctest --output-on-failure -j2) 2>&1 | tee "$log" || status=$?
+  (cd "$REPO_ROOT" && ctest --preset "$preset") 2>&1 | tee "$log" || status=$?
   summary="$(grep -E '^[0-9]+% tests passed' "$log" || echo "no ctest summary (ctest status $status)")"
   rm -f "$log"
-  SUMMARIES+=("$build_dir: $summary (build and tests $(( SECONDS - started )) s)")
+  SUMMARIES+=("$preset: $summary (build and tests $(( SECONDS - started )) s)")
   return "$status"
 }
 
 main() {
-  local failed=0
-  bash "$REPO_ROOT/scripts/install-deps.sh"
-  run_suite build || failed=1
-  run_suite build-sanitize -DDEMOS_SANITIZE=ON -DDEMOS_BENCH=OFF || failed=1
-  # The core's and the programs' unit tests on arm64, and its frames against
-  # build/'s; what needs a window or OpenGL stays with the native builds.
-  run_suite build-arm64 -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/aarch64-linux-gnu.cmake" \
-    -DDEMOS_BENCH=OFF -DDEMOS_NATIVE_FRAME_CHECKSUMS="$REPO_ROOT/build/tests/frame_checksums" \
-    || failed=1
-  # The web pages (Emscripten): the WebAssembly core's frames compared with
-  # build/'s, both pages run in headless Chromium.
-  run_suite build-web -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-    -DCMAKE_BUILD_TYPE=Release \
-    -DDEMOS_NATIVE_FRAME_CHECKSUMS="$REPO_ROOT/build/tests/frame_checksums" || failed=1
+  local failed=0 suite suites=() profiles=()
+  if [[ "${1:-}" == --list ]]; then
+    list_suites
+    return 0
+  fi
+  if [[ $# -eq 0 ]]; then
+    for suite in "${SUITES[@]}"; do suites+=("${suite%%|*}"); done
+  else
+    for suite in "$@"; do
+      suite_field "$suite" 1 >/dev/null || {
+        echo "test: no suite '$suite'; the suites are:" >&2
+        list_suites >&2
+        return 2
+      }
+      suites+=("$suite")
+    done
+  fi
+  for suite in "${suites[@]}"; do
+    # shellcheck disable=SC2207  # profile names are single words
+    profiles+=($(suite_field "$suite" 2))
+  done
+  bash "$REPO_ROOT/scripts/install-deps.sh" "${profiles[@]}"
+  for suite in "${suites[@]}"; do
+    run_suite "$suite" || failed=1
+  done
   echo
   printf '%s\n' "${SUMMARIES[@]}"
   if [[ "$failed" -ne 0 ]]; then
