@@ -3,16 +3,20 @@
 #
 #   scripts/run.sh [swirl|worms] [--seconds N] [--record] [--clip N]
 #
-# (default swirl). With a reachable display the demo simply runs there.
-# Without one, or with --record, it runs for N seconds (default 5; swirl
-# takes about 30 to reach its full shape) on a private X server, leaves a
-# screenshot of its window in out/ and is ended with Escape as a user would.
-# --record also films the last seconds of the run (--clip, default 5) and
-# saves them as an animated GIF, 400 pixels wide at 10 frames a second,
-# next to the screenshot.
+# (default swirl). With a reachable display (X11, or a Wayland desktop) the
+# demo simply runs there. Without one, or with --record, it runs for N
+# seconds (default 5; swirl takes about 30 to reach its full shape) on a
+# private X server, leaves a screenshot of its window in out/ and is ended
+# with Escape as a user would. --record also films the last seconds of the
+# run (--clip, default 5) and saves them as an animated GIF, 400 pixels wide
+# at 10 frames a second, next to the screenshot. Only the pictures are left
+# in out/.
 #
-# `scripts/run.sh web` builds both demos' web pages instead and serves them
-# (see scripts/run-web.sh).
+# It installs what is missing of the run profile (scripts/install-deps.sh),
+# and of the headless and record profiles only when it needs them.
+#
+# `scripts/run.sh web [--seconds N]` builds both demos' web pages instead
+# and serves them (see scripts/run-web.sh).
 #
 # RUN_BINARY=PATH runs that program and builds nothing; RUN_OUT_DIR=DIR
 # puts the pictures there instead of out/ (both for tests).
@@ -32,26 +36,20 @@ CLIP_FPS=10
 CLIP_WIDTH=400
 
 XVFB_PID=""
+XVFB_DIR=""
 DEMO_PID=""
 
 usage() {
-  echo "usage: scripts/run.sh [swirl|worms] [--seconds N] [--record] [--clip N] | web" >&2
+  echo "usage: scripts/run.sh [swirl|worms] [--seconds N] [--record] [--clip N] | web [--seconds N]" >&2
   exit 2
 }
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
-
+# build_demo NAME: the run preset, which shares build/ with the native
+# preset of scripts/test.sh (the same build type, only tests, benchmarks
+# and the package left out), so the two do not rebuild each other's work.
 build_demo() {
   local demo="$1"
-  bash "$REPO_ROOT/scripts/install-deps.sh"
-  # The default build type (RelWithDebInfo) is the one scripts/test.sh
-  # uses too, so the two share build/ without rebuilding everything.
-  cmake -S "$REPO_ROOT" -B "$BUILD_DIR"
-  cmake --build "$BUILD_DIR" -j2 --target "$demo"
-}
-
-display_reachable() {
-  [[ -n "${DISPLAY:-}" ]] && timeout -k 1 5 xdpyinfo >/dev/null 2>&1
+  (cd "$REPO_ROOT" && cmake --preset run && cmake --build --preset run --target "$demo")
 }
 
 stop_background() {
@@ -60,13 +58,17 @@ stop_background() {
   if [[ -n "$XVFB_PID" ]]; then kill -TERM "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
   DEMO_PID=""
   XVFB_PID=""
+  if [[ -n "$XVFB_DIR" ]]; then rm -rf "$XVFB_DIR"; fi
+  XVFB_DIR=""
 }
 
 # Starts Xvfb (see xvfb.sh) and points DISPLAY at it; it lives at most as
-# long as the run may take.
+# long as the run may take. Its display number and log go to a folder of
+# their own, removed with it: out/ is for the pictures.
 start_xvfb() {
-  xvfb_launch 1024x768x24 $(( RUN_SECONDS + 120 )) "$OUT_DIR/xvfb.display" "$OUT_DIR/xvfb.log"
-  xvfb_wait "$OUT_DIR/xvfb.display" "$OUT_DIR/xvfb.log" || { echo "run: $XVFB_ERROR" >&2; exit 1; }
+  XVFB_DIR="$(mktemp -d "${TMPDIR:-/tmp}/run-xvfb.XXXXXX")"
+  xvfb_launch 1024x768x24 $(( RUN_SECONDS + 120 )) "$XVFB_DIR/display" "$XVFB_DIR/log"
+  xvfb_wait "$XVFB_DIR/display" "$XVFB_DIR/log" || { echo "run: $XVFB_ERROR" >&2; exit 1; }
 }
 
 # Prints the demo's window id once it is visible (the class is the program name).
@@ -179,10 +181,10 @@ positive_number() {
 }
 
 main() {
-  local demo=swirl
+  local demo=swirl headless=1 profiles=(run)
   if [[ "${1:-}" == web ]]; then
     # Both demos in a browser: scripts/run-web.sh builds and serves the pages.
-    exec bash "$REPO_ROOT/scripts/run-web.sh"
+    exec bash "$REPO_ROOT/scripts/run-web.sh" "${@:2}"
   fi
   while [[ $# -gt 0 ]]; do
     case "$1" in
@@ -194,12 +196,16 @@ main() {
     esac
     shift
   done
+  if [[ "$RECORD" -eq 0 ]] && display_reachable; then headless=0; fi
+  (( headless )) && profiles+=(headless)
+  (( RECORD )) && profiles+=(record)
   local binary="${RUN_BINARY:-}"
   if [[ -z "$binary" ]]; then
+    bash "$REPO_ROOT/scripts/install-deps.sh" "${profiles[@]}"
     build_demo "$demo"
     binary="$BUILD_DIR/$demo/$demo"
   fi
-  if [[ "$RECORD" -eq 0 ]] && display_reachable; then
+  if (( ! headless )); then
     # An interactive run: it lasts as long as the user wants.
     exec "$binary"
   fi

@@ -7,9 +7,11 @@
 #   xvfb_wait DISPLAY_FILE LOG_FILE || complain "$XVFB_ERROR"
 #
 # and DISPLAY then points at it (WAYLAND_DISPLAY is unset, so programs take
-# the X server). Also where a window is on it: window_geometry.
+# the X server). x_server_wait waits so for other X servers too. Also where
+# a window is on it: window_geometry.
 
-xvfb_now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# shellcheck source=lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # xvfb_launch WxHxD LIFETIME DISPLAY_FILE LOG_FILE: starts Xvfb in the
 # background under `timeout -k 2 LIFETIME`; XVFB_PID is the pid of `timeout`.
@@ -28,29 +30,34 @@ xvfb_launch() {
 # xvfb_launch to answer and exports DISPLAY. Returns 1 with the reason in
 # XVFB_ERROR when it does not.
 xvfb_wait() {
-  local display_file="$1" log="$2" deadline
+  x_server_wait Xvfb "$XVFB_PID" "$1" "$2" 10
+}
+
+# x_server_numbered PID DISPLAY_FILE: the server has written its display
+# number (once it accepts connections); 2 when its process is gone.
+x_server_numbered() {
+  [[ -s "$2" ]] && grep -q '^[0-9]' "$2" && return 0
+  kill -0 "$1" 2>/dev/null || return 2
+  return 1
+}
+
+# x_server_wait NAME PID DISPLAY_FILE LOG_FILE SECONDS: xvfb_wait for any X
+# server started (under `timeout`, pid PID) with -displayfd writing to
+# DISPLAY_FILE.
+x_server_wait() {
+  local name="$1" pid="$2" display_file="$3" log="$4" deadline status=0
   XVFB_ERROR=""
-  deadline=$(( $(xvfb_now_ms) + 10000 ))
-  until [[ -s "$display_file" ]] && grep -q '^[0-9]' "$display_file"; do
-    if ! kill -0 "$XVFB_PID" 2>/dev/null; then
-      XVFB_ERROR="Xvfb did not start: $(tail -n 5 "$log")"
-      return 1
-    fi
-    if (( $(xvfb_now_ms) >= deadline )); then
-      XVFB_ERROR="Xvfb gave no display number within 10 s"
-      return 1
-    fi
-    sleep 0.05
-  done
+  deadline=$(( $(now_ms) + $5 * 1000 ))
+  wait_until $(( $5 * 1000 )) x_server_numbered "$pid" "$display_file" || status=$?
+  case "$status" in
+    0) ;;
+    1) XVFB_ERROR="$name gave no display number within $5 s"; return 1 ;;
+    *) XVFB_ERROR="$name did not start: $(tail -n 5 "$log")"; return 1 ;;
+  esac
   export DISPLAY=":$(head -n 1 "$display_file")"
   unset WAYLAND_DISPLAY
-  until timeout -k 1 5 xdpyinfo >/dev/null 2>&1; do
-    if (( $(xvfb_now_ms) >= deadline )); then
-      XVFB_ERROR="Xvfb on $DISPLAY does not answer"
-      return 1
-    fi
-    sleep 0.05
-  done
+  wait_until $(( deadline - $(now_ms) )) x_display_reachable \
+    || { XVFB_ERROR="$name on $DISPLAY does not answer"; return 1; }
 }
 
 # window_geometry WINDOW: "X Y WIDTH HEIGHT" of the window's client area, in

@@ -25,7 +25,6 @@ fail() {
 
 note() { echo "$E2E_NAME: $*"; }
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # e2e_init NAME: a fresh work directory (kept for looking at after a failure)
 # and the clean-up trap.

@@ -79,7 +79,7 @@ dummy_xorg_unavailable() {
 # picks (so parallel tests cannot collide), DISPLAY pointing at it once it
 # answers. -sharevts and -novtswitch keep it off the machine's consoles.
 start_dummy_xorg() {
-  local config="$E2E_WORK/xorg-dummy.conf" display_file="$E2E_WORK/xorg-display" deadline xorg_pid
+  local config="$E2E_WORK/xorg-dummy.conf" display_file="$E2E_WORK/xorg-display" xorg_pid
   write_dummy_xorg_config "$config"
   : >"$display_file"
   timeout -k 2 60 Xorg -displayfd 3 -config "$config" -noreset -nolisten tcp \
@@ -87,20 +87,9 @@ start_dummy_xorg() {
     3>"$display_file" >"$E2E_WORK/xorg.out" 2>&1 &
   xorg_pid=$!
   E2E_PIDS+=("$xorg_pid")
-  deadline=$(( $(now_ms) + 15000 ))
-  until grep -q '^[0-9]' "$display_file"; do
-    kill -0 "$xorg_pid" 2>/dev/null \
-      || fail "Xorg did not start: $(grep -F '(EE)' "$E2E_WORK/xorg.log" 2>/dev/null | tail -n 5)"
-    (( $(now_ms) < deadline )) || fail "Xorg gave no display number within 15 s"
-    sleep 0.05
-  done
-  DISPLAY=":$(head -n 1 "$display_file")"
-  export DISPLAY
-  unset WAYLAND_DISPLAY
-  until timeout -k 1 5 xdpyinfo >/dev/null 2>&1; do
-    (( $(now_ms) < deadline )) || fail "Xorg on $DISPLAY does not answer"
-    sleep 0.05
-  done
+  # Xorg's own log says why it did not start, in its (EE) lines.
+  x_server_wait Xorg "$xorg_pid" "$display_file" "$E2E_WORK/xorg.out" 15 \
+    || fail "$XVFB_ERROR $(grep -F '(EE)' "$E2E_WORK/xorg.log" 2>/dev/null | tail -n 5)"
   note "Xorg (dummy driver) on $DISPLAY"
 }
 
