@@ -21,28 +21,53 @@ SUPPRESSIONS="$E2E_DIR/valgrind.supp"
 
 # Under memcheck llvmpipe and our renderer run some 15 to 20 times slower:
 # swirl shows about 6 frames a second, worms (four times the pixels) about
-# 3, after some 7 s of start-up. The run ends at TARGET_FRAMES or after
-# MAX_SECONDS of frames, whichever comes first; fewer than MIN_FRAMES by
-# then means the program stalled (on a machine busy with two more
-# processes, worms still shows about 130 in 80 s).
+# 3, after some 7 s of start-up; on a busy machine many times fewer. What
+# is checked is the frames, not their pace: memcheck looks at MIN_FRAMES
+# of them at the least (swirl spawns, shuffles and retires particles and
+# marks by then, worms paints all six worms every one), however long they
+# take, then at more while there is time (up to TARGET_FRAMES, for at most
+# EXTRA_SECONDS). Only a program that shows no new frame for
+# STALL_SECONDS has stalled. Every wait has its bound, far above what a
+# loaded machine needs (there worms showed 11 frames in 80 s), and the
+# program's `timeout` is the sum of them (CTest's TIMEOUT a little more).
 if [[ "$NAME" == worms ]]; then TARGET_FRAMES=200; else TARGET_FRAMES=300; fi
-MAX_SECONDS=80
 MIN_FRAMES=50
-START_SECONDS=60
-END_SECONDS=40
+EXTRA_SECONDS=60
+STALL_SECONDS=120
+START_SECONDS=240
+END_SECONDS=120
+FRAMES_SECONDS=480
 
-# wait_for_frames: until TARGET_FRAMES are counted or MAX_SECONDS are up;
-# fails early when the program ends.
+# frames_go_on MIN: 0 once MIN frames are counted, 2 once the program has
+# ended or shown no new frame for STALL_SECONDS (LAST_FRAMES and
+# LAST_FRAME_AT keep track), 1 otherwise.
+frames_go_on() {
+  local frames
+  frames="$(frames_counted "$NAME")"
+  (( frames >= $1 )) && return 0
+  program_running "$NAME" || return 2
+  if (( frames > LAST_FRAMES )); then
+    LAST_FRAMES=$frames
+    LAST_FRAME_AT=$(now_ms)
+  fi
+  (( $(now_ms) - LAST_FRAME_AT < STALL_SECONDS * 1000 )) || return 2
+  return 1
+}
+
+# wait_for_frames: until MIN_FRAMES are counted, then TARGET_FRAMES or
+# EXTRA_SECONDS more; fails when the program ends or stalls.
 wait_for_frames() {
-  local deadline frames
-  deadline=$(( $(now_ms) + MAX_SECONDS * 1000 ))
-  while true; do
-    frames="$(frames_counted "$NAME")"
-    (( frames >= TARGET_FRAMES || $(now_ms) >= deadline )) && break
+  local frames status=0
+  LAST_FRAMES=0
+  LAST_FRAME_AT=$(now_ms)
+  WAIT_INTERVAL=0.5 wait_until $(( FRAMES_SECONDS * 1000 )) frames_go_on "$MIN_FRAMES" || status=$?
+  frames="$(frames_counted "$NAME")"
+  if (( status != 0 )); then
     program_running "$NAME" \
       || fail "$NAME ended under valgrind after $frames frames ($(wait_for_end "$NAME" 0)); see $E2E_WORK/valgrind.log: $(valgrind_errors)"
-    sleep 0.5
-  done
+    fail "$NAME showed only $frames frames under valgrind (need $MIN_FRAMES), none new for $STALL_SECONDS s: it stalled"
+  fi
+  WAIT_INTERVAL=0.5 wait_until $(( EXTRA_SECONDS * 1000 )) frames_go_on "$TARGET_FRAMES" || true
 }
 
 # valgrind_errors: the first lines of memcheck's first report.
@@ -81,7 +106,7 @@ main() {
   # --child-silent-after-fork: libdbus forks to start a session bus helper
   # (dbus-launch); that child runs only library code before exec, and its
   # leak report would mix with ours.
-  start_program "$NAME" $(( START_SECONDS + MAX_SECONDS + END_SECONDS )) \
+  start_program "$NAME" $(( START_SECONDS + FRAMES_SECONDS + EXTRA_SECONDS + END_SECONDS )) \
     valgrind --tool=memcheck --error-exitcode=99 --log-file="$E2E_WORK/valgrind.log" \
     --suppressions="$SUPPRESSIONS" --num-callers=40 --keep-debuginfo=yes \
     --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
@@ -89,13 +114,11 @@ main() {
   window="$(find_window_within "$NAME" "$START_SECONDS")"
   shown_at=$(now_ms)
   note "window after $(( shown_at - started )) ms under valgrind"
-  start_frame_counter "$NAME" "$window" "$MAX_SECONDS"
+  start_frame_counter "$NAME" "$window" $(( FRAMES_SECONDS + EXTRA_SECONDS ))
   wait_for_frames
   frames="$(frames_counted "$NAME")"
   seconds=$(( ($(now_ms) - shown_at) / 1000 ))
   note "$frames frames in $seconds s"
-  (( frames >= MIN_FRAMES )) \
-    || fail "$NAME showed only $frames frames in $seconds s under valgrind (need $MIN_FRAMES): it stalled"
 
   status="$(end_with_escape "$window")"
   note "ended ($status) $(( ($(now_ms) - started) / 1000 )) s after the start; $(grep -m 1 'ERROR SUMMARY' "$E2E_WORK/valgrind.log" | sed 's/^==[0-9]*== //')"
