@@ -1,9 +1,11 @@
 // The pages in a real browser: both demos load without a console error,
 // draw, keep their pace, keep the keys' rules and end on Escape with exit
-// code 0; a page that cannot draw says so. DEMOS_SITE_DIR is the web
-// build's site folder.
+// code 0; a page that cannot draw, or cannot load its program, says so.
+// DEMOS_SITE_DIR is the web build's site folder.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { openPage, openSite, waitForFrames } from './browser.mjs';
 
 const SITE_DIR = process.env.DEMOS_SITE_DIR;
@@ -253,5 +255,44 @@ test('a browser that cannot draw on the canvas: the page says so', async () => {
   assert.equal(end.code, 1);
   assert.match(end.status, /could not run: .*cannot draw/);
   assert.equal(await tab.$eval('#status', (s) => s.className), 'failed');
+  await context.close();
+});
+
+// Opened from disk the pages cannot run (no WebAssembly from file:): each
+// says so in its own text, with the command that serves it.
+const FROM_DISK = [
+  ['swirl.html', '#status'],
+  ['worms.html', '#status'],
+  ['index.html', '#from-file'],
+];
+for (const [page, where] of FROM_DISK) {
+  test(`${page} opened from disk says to serve it over HTTP, and how`, async () => {
+    const { tab, context } = await openPage(site, page);
+    await tab.goto(pathToFileURL(resolve(SITE_DIR, page)).href);
+    await tab.waitForFunction((selector) => {
+      const element = document.querySelector(selector);
+      return element && !element.hidden && /served over HTTP/.test(element.textContent);
+    }, where, { timeout: 10000 });
+    const text = await tab.$eval(where, (element) => element.textContent);
+    assert.match(text, /bash scripts\/run\.sh web/);
+    if (where === '#status') {
+      // And it stays said: the loader does not replace it with its own words.
+      await tab.waitForTimeout(1000);
+      assert.match(await tab.$eval(where, (element) => element.textContent), /served over HTTP/);
+    }
+    await context.close();
+  });
+}
+
+test('a page whose .wasm file is missing says it could not load it', async () => {
+  const { tab, context } = await openPage(site, 'swirl.html');
+  await tab.route('**/swirl.wasm', (route) => route.fulfill({ status: 404, body: 'not found\n' }));
+  await tab.goto(site.url('swirl.html'));
+  await tab.waitForFunction(() => /could not load swirl\.wasm/.test(
+    document.getElementById('status').textContent), null, { timeout: 10000 });
+  const status = await tab.$eval('#status', (s) => ({ text: s.textContent, kind: s.className }));
+  assert.match(status.text, /404/);
+  assert.doesNotMatch(status.text, /ASSERTIONS/);
+  assert.equal(status.kind, 'failed');
   await context.close();
 });
