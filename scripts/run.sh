@@ -71,17 +71,24 @@ start_xvfb() {
   xvfb_wait "$XVFB_DIR/display" "$XVFB_DIR/log" || { echo "run: $XVFB_ERROR" >&2; exit 1; }
 }
 
-# Prints the demo's window id once it is visible (the class is the program name).
+# demo_window NAME: the demo's visible window (the class is the program
+# name) is in WINDOW; 2 when the demo has ended.
+demo_window() {
+  WINDOW="$(timeout -k 1 5 xdotool search --onlyvisible --class "^$1\$" 2>/dev/null | head -n 1)" || true
+  [[ -n "$WINDOW" ]] && return 0
+  kill -0 "$DEMO_PID" 2>/dev/null || return 2
+  return 1
+}
+
+# Prints the demo's window id once it is visible.
 wait_for_window() {
-  local demo="$1" window="" deadline
-  deadline=$(( $(now_ms) + 15000 ))
-  while [[ -z "$window" ]]; do
-    kill -0 "$DEMO_PID" 2>/dev/null || { echo "run: $demo ended before showing a window" >&2; return 1; }
-    (( $(now_ms) < deadline )) || { echo "run: $demo showed no window within 15 s" >&2; return 1; }
-    sleep 0.1
-    window="$(timeout -k 1 5 xdotool search --onlyvisible --class "^$demo\$" 2>/dev/null | head -n 1)" || true
-  done
-  echo "$window"
+  local demo="$1" status=0
+  WAIT_INTERVAL=0.1 wait_until 15000 demo_window "$demo" || status=$?
+  case "$status" in
+    0) echo "$WINDOW" ;;
+    1) echo "run: $demo showed no window within 15 s" >&2; return 1 ;;
+    *) echo "run: $demo ended before showing a window" >&2; return 1 ;;
+  esac
 }
 
 # Prints the part of the window on the 1024 x 768 screen as "W H X Y".
@@ -94,6 +101,8 @@ window_area() {
   (( y + h <= 768 )) || h=$(( 768 - y ))
   echo "$w $h $x $y"
 }
+
+demo_ended() { ! kill -0 "$DEMO_PID" 2>/dev/null; }
 
 # Ends the demo the way a user would: swirl on a press of Escape, worms once
 # Escape is held down.
@@ -154,9 +163,7 @@ run_headless() {
 
   # Escape should end it within a few seconds; the `timeout` around it is
   # only the backstop.
-  local deadline=$(( $(now_ms) + 5000 ))
-  while kill -0 "$DEMO_PID" 2>/dev/null && (( $(now_ms) < deadline )); do sleep 0.05; done
-  if kill -0 "$DEMO_PID" 2>/dev/null; then
+  if ! wait_until 5000 demo_ended; then
     echo "run: $demo did not end within 5 s of Escape" >&2
     kill -TERM "$DEMO_PID" 2>/dev/null || true
   fi

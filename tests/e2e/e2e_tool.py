@@ -1,25 +1,19 @@
 #!/usr/bin/env python3
-"""Small helpers for the end-to-end tests.
-
-  run STATUS_FILE PID_FILE PROGRAM [ARGS...]
-      Runs the program, writes its pid, then "exit N" or "signal N" once it
-      ends: the shell reports both as a number and cannot tell them apart.
-  coloured IMAGE.ppm
-      Prints how many pixels are neither the most common colour (the
-      background) nor black.
-  changed A.ppm B.ppm
-      Prints how many pixels differ between two pictures of the same size.
-  close-probe TITLE
-      Opens a window that accepts WM_DELETE_WINDOW, prints "closed" and exits 0
-      when it gets one: proves that a close request really reaches a client.
-      An X client (x_tool.py): needs python3-xlib, the others the standard
-      library only.
+"""The end-to-end tests' tool: `e2e_tool.py COMMAND ARGS...` (--help for
+each command). Pictures are binary 8-bit PPM files (see pictures.py); the
+X clients (close-probe, count-frames: x_tool.py) need python3-xlib, so run
+them with Debian's /usr/bin/python3 (lib.sh: E2E_PYTHON); the other
+commands need the standard library only.
 """
 
-import collections
+import argparse
+import os
 import signal
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pictures  # noqa: E402
 
 
 def run(status_file, pid_file, argv):
@@ -44,66 +38,72 @@ def run(status_file, pid_file, argv):
     return 128 - code if code < 0 else code
 
 
-def read_ppm(path):
-    """Returns (width, height, rgb bytes) of a binary (P6) 8-bit PPM."""
-    with open(path, "rb") as f:
-        data = f.read()
-    fields = []
-    pos = 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos) + 1
-            continue
-        start = pos
-        while not data[pos:pos + 1].isspace():
-            pos += 1
-        fields.append(data[start:pos])
-    pos += 1  # the single whitespace byte after the maximum value
-    magic, width, height, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
-    if magic != b"P6" or maxval != 255:
-        raise SystemExit(f"{path}: not an 8-bit binary PPM")
-    pixels = data[pos:pos + width * height * 3]
-    if len(pixels) != width * height * 3:
-        raise SystemExit(f"{path}: truncated")
-    return width, height, pixels
+def printed(*values):
+    print(*values)
+    return 0
 
 
-def pixel_list(pixels):
-    return [pixels[i:i + 3] for i in range(0, len(pixels), 3)]
+def close_probe(title):
+    import x_tool  # only here: the other commands run without python3-xlib
+    return x_tool.close_probe(title)
 
 
-def coloured(path):
-    _, _, pixels = read_ppm(path)
-    counts = collections.Counter(pixel_list(pixels))
-    background = counts.most_common(1)[0][0]
-    black = b"\0\0\0"
-    return sum(n for colour, n in counts.items() if colour not in (background, black))
+def count_frames(window, count_file, seconds):
+    import x_tool
+    return x_tool.count_frames(window, count_file, seconds)
 
 
-def changed(path_a, path_b):
-    wa, ha, a = read_ppm(path_a)
-    wb, hb, b = read_ppm(path_b)
-    if (wa, ha) != (wb, hb):
-        raise SystemExit(f"pictures differ in size: {wa}x{ha} and {wb}x{hb}")
-    return sum(1 for pa, pb in zip(pixel_list(a), pixel_list(b)) if pa != pb)
+def channel(text):
+    if not text.isdigit() or int(text) > 255:
+        raise argparse.ArgumentTypeError(f"'{text}' is not a colour channel (0 to 255)")
+    return int(text)
+
+
+# name, help, arguments (name, options), what to do with them
+COMMANDS = [
+    ("run", "run PROGRAM, write its pid to PID_FILE, then \"exit N\" or \"signal N\" to "
+            "STATUS_FILE once it ends: the shell reports both as a number and cannot tell them apart",
+     [("status_file", {}), ("pid_file", {}), ("program", {"nargs": argparse.REMAINDER})],
+     lambda a: run(a.status_file, a.pid_file, a.program)),
+    ("coloured", "pixels neither the most common colour (the background) nor black",
+     [("image", {})], lambda a: printed(pictures.coloured(a.image))),
+    ("changed", "pixels that differ between two pictures of the same size",
+     [("image_a", {}), ("image_b", {})], lambda a: printed(pictures.changed(a.image_a, a.image_b))),
+    ("box", "\"X Y WIDTH HEIGHT COUNT\": the bounding box of the pixels of exactly the colour "
+            "R G B, and how many there are (\"-1 -1 0 0 0\" for none)",
+     [("colour", {"type": channel, "nargs": 3, "metavar": ("R", "G", "B")}), ("image", {})],
+     lambda a: printed(*pictures.box(a.image, bytes(a.colour)))),
+    ("fill-box", "box for the most common colour: a window filled with one colour "
+                 "(swirl's tint) is the largest uniform area of a screenshot",
+     [("image", {})], lambda a: printed(*pictures.box(a.image))),
+    ("census", "\"PAINTED BRIGHT\": pixels not pure black, and with a channel of 128 or more",
+     [("image", {})], lambda a: printed(*pictures.census(a.image))),
+    ("bands", "\"TOP BOTTOM PAINTED BRIGHT FIRST LAST\": painted pixels in the top and bottom "
+              "ROWS rows, painted and bright ones between, first and last painted rows (-1 -1: none)",
+     [("image", {}), ("rows", {"type": int})],
+     lambda a: printed(*pictures.bands(a.image, a.rows))),
+    ("close-probe", "open a window that accepts WM_DELETE_WINDOW, print \"closed\" and exit 0 "
+                    "when it gets one: proves that a close request really reaches a client",
+     [("title", {})], lambda a: close_probe(a.title)),
+    ("count-frames", "count the pictures a program presents to WINDOW (X damage reports), "
+                     "rewriting COUNT_FILE after each; stop after SECONDS or when the window goes",
+     [("window", {"type": lambda text: int(text, 0)}), ("count_file", {}),
+      ("seconds", {"type": float, "nargs": "?"})],
+     lambda a: count_frames(a.window, a.count_file, a.seconds)),
+]
 
 
 def main(argv):
-    if len(argv) >= 4 and argv[0] == "run":
-        return run(argv[1], argv[2], argv[3:])
-    if len(argv) == 2 and argv[0] == "coloured":
-        print(coloured(argv[1]))
-        return 0
-    if len(argv) == 3 and argv[0] == "changed":
-        print(changed(argv[1], argv[2]))
-        return 0
-    if len(argv) == 2 and argv[0] == "close-probe":
-        import x_tool  # only here: the other commands run without python3-xlib
-        return x_tool.close_probe(argv[1])
-    print(__doc__, file=sys.stderr)
-    return 2
+    parser = argparse.ArgumentParser(prog="e2e_tool.py", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    commands = parser.add_subparsers(dest="command", required=True)
+    for name, description, arguments, action in COMMANDS:
+        command = commands.add_parser(name, help=description, description=description)
+        for argument, options in arguments:
+            command.add_argument(argument, **options)
+        command.set_defaults(action=action)
+    args = parser.parse_args(argv)
+    return args.action(args)
 
 
 if __name__ == "__main__":

@@ -88,24 +88,32 @@ start_xvfb() {
 # start_window_manager: openbox, which turns close requests (_NET_CLOSE_WINDOW,
 # the close box, Alt+F4) into WM_DELETE_WINDOW messages to the client.
 start_window_manager() {
-  local deadline
+  local status=0
   start_bounded 120 "$E2E_WORK/openbox.log" openbox --sm-disable
-  deadline=$(( $(now_ms) + 10000 ))
-  until timeout -k 1 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    kill -0 "$BOUNDED_PID" 2>/dev/null || fail "openbox did not start: $(tail -n 5 "$E2E_WORK/openbox.log")"
-    (( $(now_ms) < deadline )) || fail "openbox did not take over the display within 10 s"
-    sleep 0.05
-  done
+  wait_until 10000 window_manager_running "$BOUNDED_PID" || status=$?
+  case "$status" in
+    0) ;;
+    1) fail "openbox did not take over the display within 10 s" ;;
+    *) fail "openbox did not start: $(tail -n 5 "$E2E_WORK/openbox.log")" ;;
+  esac
+}
+
+# window_manager_running PID: a window manager has taken the display; 2
+# when its process PID has gone.
+window_manager_running() {
+  timeout -k 1 5 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+  kill -0 "$1" 2>/dev/null || return 2
+  return 1
+}
+
+window_managed() {
+  timeout -k 1 5 xprop -id "$1" WM_STATE 2>/dev/null | grep -q 'window state: Normal'
 }
 
 # wait_until_managed WINDOW: until the window manager has taken the window.
 wait_until_managed() {
-  local window="$1" deadline
-  deadline=$(( $(now_ms) + 5000 ))
-  until timeout -k 1 5 xprop -id "$window" WM_STATE 2>/dev/null | grep -q 'window state: Normal'; do
-    (( $(now_ms) < deadline )) || fail "the window manager did not take window $window within 5 s"
-    sleep 0.05
-  done
+  wait_until 5000 window_managed "$1" \
+    || fail "the window manager did not take window $1 within 5 s"
 }
 
 # start_program NAME SECONDS COMMAND...: runs the program under test in the
@@ -122,13 +130,8 @@ start_program() {
 
 # program_pid NAME: the pid of the program itself (not of its wrappers).
 program_pid() {
-  local name="$1" deadline
-  deadline=$(( $(now_ms) + 5000 ))
-  until [[ -s "$E2E_WORK/$name.pid" ]]; do
-    (( $(now_ms) < deadline )) || fail "$name did not start"
-    sleep 0.02
-  done
-  head -n 1 "$E2E_WORK/$name.pid"
+  WAIT_INTERVAL=0.02 wait_until 5000 test -s "$E2E_WORK/$1.pid" || fail "$1 did not start"
+  head -n 1 "$E2E_WORK/$1.pid"
 }
 
 program_running() {
@@ -138,48 +141,43 @@ program_running() {
 # wait_for_end NAME MILLISECONDS: prints how the program ended ("exit N",
 # "signal N"), or "running" if it is still going at the deadline.
 wait_for_end() {
-  local name="$1" deadline
-  deadline=$(( $(now_ms) + $2 ))
-  until [[ -s "$E2E_WORK/$name.status" ]]; do
-    if (( $(now_ms) >= deadline )); then
-      echo "running"
-      return 0
-    fi
-    sleep 0.02
-  done
-  head -n 1 "$E2E_WORK/$name.status"
+  if WAIT_INTERVAL=0.02 wait_until "$2" test -s "$E2E_WORK/$1.status"; then
+    head -n 1 "$E2E_WORK/$1.status"
+  else
+    echo "running"
+  fi
 }
 
-# find_window NAME: the id of the program's visible window, as soon as it is
-# mapped (polled more often than `xdotool search --sync` does; tests time
-# things from it). Waits up to 10 s.
+# visible_window SEARCH...: 0 with FOUND_WINDOW set once `xdotool search
+# --onlyvisible SEARCH...` finds a window.
+visible_window() {
+  FOUND_WINDOW="$(timeout -k 1 5 xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1)" || true
+  [[ -n "$FOUND_WINDOW" ]]
+}
+
+# program_window PID: visible_window of the process PID; 2 when it has gone.
+program_window() {
+  visible_window --pid "$1" && return 0
+  kill -0 "$1" 2>/dev/null || return 2
+  return 1
+}
+
+# find_window NAME [SECONDS]: the id of the program's visible window, as
+# soon as it is mapped (polled more often than `xdotool search --sync`
+# does; tests time things from it). Waits up to SECONDS (default 10; more
+# for programs that take long to show one, as under valgrind).
 find_window() {
-  local name="$1" pid window="" deadline
+  local name="$1" seconds="${2:-10}" pid
   pid="$(program_pid "$name")"
-  deadline=$(( $(now_ms) + 10000 ))
-  while true; do
-    window="$(timeout -k 1 5 xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" || true
-    [[ -n "$window" ]] && break
-    if ! kill -0 "$pid" 2>/dev/null || (( $(now_ms) >= deadline )); then
-      fail "$name (pid $pid) showed no window; its output: $(tail -n 5 "$E2E_WORK/$name.log")"
-    fi
-    sleep 0.05
-  done
-  echo "$window"
+  wait_until $(( seconds * 1000 )) program_window "$pid" \
+    || fail "$name (pid $pid) showed no window within $seconds s; its output: $(tail -n 5 "$E2E_WORK/$name.log")"
+  echo "$FOUND_WINDOW"
 }
 
 # find_window_named TITLE: like find_window, for a window with that exact title.
 find_window_named() {
-  local title="$1" window="" deadline
-  deadline=$(( $(now_ms) + 10000 ))
-  while true; do
-    window="$(timeout -k 1 5 xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)" \
-      || true
-    [[ -n "$window" ]] && break
-    (( $(now_ms) < deadline )) || fail "no window named '$title' showed within 10 s"
-    sleep 0.05
-  done
-  echo "$window"
+  wait_until 10000 visible_window --name "^$1\$" || fail "no window named '$1' showed within 10 s"
+  echo "$FOUND_WINDOW"
 }
 
 # swirl's trails are looked for 1.8 to 3.5 s after its window shows. Until
@@ -266,18 +264,61 @@ check_signal_ends() {
   note "SIG$signal: exit $(( 128 + number ))"
 }
 
+# changed_in_half_second PREFIX [WxH+X+Y]: grabs the screen (or that part
+# of it) twice, half a second apart, into PREFIX-a.ppm and PREFIX-b.ppm,
+# and prints how many pixels differ.
+changed_in_half_second() {
+  local prefix="$1"
+  shift
+  grab_screen "$prefix-a.ppm" "$@"
+  sleep 0.5
+  grab_screen "$prefix-b.ppm" "$@"
+  python3 "$E2E_TOOL" changed "$prefix-a.ppm" "$prefix-b.ppm"
+}
+
 # check_animates MIN_PIXELS [WxH+X+Y]: two grabs of the screen (or that part
 # of it) half a second apart differ in at least MIN_PIXELS pixels.
 check_animates() {
   local min_pixels="$1" changed
   shift
-  grab_screen "$E2E_WORK/frame-a.ppm" "$@"
-  sleep 0.5
-  grab_screen "$E2E_WORK/frame-b.ppm" "$@"
-  changed=$(python3 "$E2E_TOOL" changed "$E2E_WORK/frame-a.ppm" "$E2E_WORK/frame-b.ppm")
+  changed=$(changed_in_half_second "$E2E_WORK/frame" "$@")
   (( changed >= min_pixels )) \
     || fail "only $changed pixels changed in 0.5 s (need $min_pixels): the picture is not animating"
   note "animates: $changed pixels changed in 0.5 s"
+}
+
+# A program with no display must give up at once: within GIVE_UP_LIMIT_MS,
+# in the fastest of up to NO_DISPLAY_TRIES runs (a busy machine can delay a
+# start; a program that waits for a display never makes it).
+GIVE_UP_LIMIT_MS=1000
+NO_DISPLAY_TRIES=3
+
+# check_fails_without_display PROGRAM WHAT ENV_ARGS...: runs the program
+# under `env` with those arguments (WHAT says what they take away); every
+# run must end by itself, with a non-zero status that is no signal's, and
+# exactly one line on stderr.
+check_fails_without_display() {
+  local program="$1" what="$2" name started elapsed status fastest=999999 lines times=() try
+  shift 2
+  name="$(basename "$program")"
+  for (( try=1; try<=NO_DISPLAY_TRIES; try++ )); do
+    status=0
+    started=$(now_ms)
+    env "$@" timeout -k 1 5 "$program" >"$E2E_WORK/nodisplay.out" 2>"$E2E_WORK/nodisplay.err" || status=$?
+    elapsed=$(( $(now_ms) - started ))
+    times+=("${elapsed} ms")
+    lines=$(wc -l <"$E2E_WORK/nodisplay.err")
+    (( status != 124 && status != 137 )) || fail "$what: $name ran on until killed after 5 s"
+    (( status != 0 )) || fail "$what: $name exited with status 0"
+    (( status < 128 )) || fail "$what: $name died of signal $(( status - 128 )); stderr: $(head -c 600 "$E2E_WORK/nodisplay.err")"
+    [[ "$lines" -eq 1 && -n "$(tr -d '[:space:]' <"$E2E_WORK/nodisplay.err")" ]] \
+      || fail "$what: $name printed $lines lines on stderr instead of one: $(head -c 600 "$E2E_WORK/nodisplay.err")"
+    (( elapsed < fastest )) && fastest=$elapsed
+    (( fastest < GIVE_UP_LIMIT_MS )) && break
+  done
+  (( fastest < GIVE_UP_LIMIT_MS )) \
+    || fail "$what: $name took at least ${fastest} ms to give up in $NO_DISPLAY_TRIES tries (limit $GIVE_UP_LIMIT_MS ms)"
+  note "$what: status $status after ${fastest} ms (tries: ${times[*]}): $(cat "$E2E_WORK/nodisplay.err")"
 }
 
 # check_close_request_is_delivered: a client that quits on WM_DELETE_WINDOW

@@ -16,40 +16,10 @@ PROGRAM="${1:?usage: lost_display_e2e.sh PATH/TO/PROGRAM}"
 [[ -x "$PROGRAM" ]] || { echo "FAIL: $PROGRAM is not an executable" >&2; exit 1; }
 NAME="$(basename "$PROGRAM")"
 
-GIVE_UP_LIMIT_MS=1000
 LOST_LIMIT_MS=2000
-TRIES=3
-
-# run_without_display WHAT ENV_ARGS...: runs the program under `env` with
-# those arguments; it must fail at once with one line on stderr. The
-# fastest of up to TRIES runs counts (a busy machine can delay one start; a
-# program that waits for a display never makes it); every run must fail
-# with exactly one line.
-run_without_display() {
-  local what="$1" started elapsed status fastest=999999 lines times=() try
-  shift
-  for (( try=1; try<=TRIES; try++ )); do
-    status=0
-    started=$(now_ms)
-    env "$@" timeout -k 1 5 "$PROGRAM" >"$E2E_WORK/nodisplay.out" 2>"$E2E_WORK/nodisplay.err" || status=$?
-    elapsed=$(( $(now_ms) - started ))
-    times+=("${elapsed} ms")
-    lines=$(wc -l <"$E2E_WORK/nodisplay.err")
-    (( status != 124 && status != 137 )) || fail "$what: $NAME ran on until killed after 5 s"
-    (( status != 0 )) || fail "$what: $NAME exited with status 0"
-    (( status < 128 )) || fail "$what: $NAME died of signal $(( status - 128 )); stderr: $(head -c 600 "$E2E_WORK/nodisplay.err")"
-    [[ "$lines" -eq 1 && -n "$(tr -d '[:space:]' <"$E2E_WORK/nodisplay.err")" ]] \
-      || fail "$what: $NAME printed $lines lines on stderr instead of one: $(head -c 600 "$E2E_WORK/nodisplay.err")"
-    (( elapsed < fastest )) && fastest=$elapsed
-    (( fastest < GIVE_UP_LIMIT_MS )) && break
-  done
-  (( fastest < GIVE_UP_LIMIT_MS )) \
-    || fail "$what: $NAME took at least ${fastest} ms to give up in $TRIES tries (limit $GIVE_UP_LIMIT_MS ms)"
-  note "$what: status $status after ${fastest} ms (tries: ${times[*]}): $(cat "$E2E_WORK/nodisplay.err")"
-}
 
 check_no_display() {
-  run_without_display "DISPLAY unset" -u DISPLAY -u WAYLAND_DISPLAY
+  check_fails_without_display "$PROGRAM" "DISPLAY unset" -u DISPLAY -u WAYLAND_DISPLAY
 }
 
 # A display number far above those that servers pick for themselves
@@ -60,7 +30,7 @@ check_dead_display() {
   for (( number=4000 + RANDOM % 1000; ; number++ )); do
     [[ -e "/tmp/.X11-unix/X$number" || -e "/tmp/.X$number-lock" ]] || break
   done
-  run_without_display "DISPLAY=:$number, where no server listens" -u WAYLAND_DISPLAY DISPLAY=":$number"
+  check_fails_without_display "$PROGRAM" "DISPLAY=:$number, where no server listens" -u WAYLAND_DISPLAY DISPLAY=":$number"
 }
 
 # check_server_killed drawing|minimised: on a fresh X server; "minimised"

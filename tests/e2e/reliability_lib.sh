@@ -2,7 +2,6 @@
 # Helpers for the reliability tests (memory, storm, lost display, valgrind),
 # beside lib.sh (source that first).
 
-RELIABILITY_TOOL="$E2E_DIR/reliability_tool.py"
 # CTest's SKIP_RETURN_CODE for these tests: a skip shows as "Not Run", not as a pass.
 SKIP_CODE=77
 
@@ -59,30 +58,13 @@ kill_x_server() {
   wait "$wrapper" 2>/dev/null || true
 }
 
-# find_window_within NAME SECONDS: like find_window, for programs that take
-# long to show one (under valgrind).
-find_window_within() {
-  local name="$1" seconds="$2" pid window="" deadline
-  pid="$(program_pid "$name")"
-  deadline=$(( $(now_ms) + seconds * 1000 ))
-  while true; do
-    window="$(timeout -k 1 5 xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -n 1)" || true
-    [[ -n "$window" ]] && break
-    if ! kill -0 "$pid" 2>/dev/null || (( $(now_ms) >= deadline )); then
-      fail "$name (pid $pid) showed no window within $seconds s; its output: $(tail -n 5 "$E2E_WORK/$name.log")"
-    fi
-    sleep 0.1
-  done
-  echo "$window"
-}
-
 # start_frame_counter NAME WINDOW SECONDS: counts the program's presents in
 # the background, into $E2E_WORK/NAME.frames (see frames_counted).
 start_frame_counter() {
   local name="$1" window="$2" seconds="$3"
   rm -f "$E2E_WORK/$name.frames"
   start_bounded $(( seconds + 10 )) "$E2E_WORK/$name.counter.log" \
-    "$E2E_PYTHON" "$RELIABILITY_TOOL" count-frames "$window" "$E2E_WORK/$name.frames" "$seconds"
+    "$E2E_PYTHON" "$E2E_TOOL" count-frames "$window" "$E2E_WORK/$name.frames" "$seconds"
 }
 
 # frames_counted NAME: presents counted so far (0 before the counter starts).
@@ -114,10 +96,9 @@ visible_area() {
 # second apart differ in at least MIN_CHANGED pixels.
 check_still_draws() {
   local name="$1" area="$2" min_changed="$3" changed
-  screenshot "$E2E_WORK/$name-draws-a.ppm" "$area"
-  sleep 0.5
-  screenshot "$E2E_WORK/$name-draws-b.ppm" "$area"
-  changed=$(python3 "$E2E_TOOL" changed "$E2E_WORK/$name-draws-a.ppm" "$E2E_WORK/$name-draws-b.ppm")
+  changed=$(changed_in_half_second "$E2E_WORK/$name-draws" "$area")
+  save_png "$E2E_WORK/$name-draws-a.ppm"
+  save_png "$E2E_WORK/$name-draws-b.ppm"
   (( changed >= min_changed )) \
     || fail "$name: only $changed pixels of its window ($area) changed in 0.5 s (need $min_changed): it no longer draws; see $E2E_WORK/$name-draws-*.png"
   note "$name still draws: $changed pixels of $area changed in 0.5 s"

@@ -13,21 +13,6 @@ SWIRL="${1:?usage: swirl_e2e.sh PATH/TO/swirl}"
 # colour every tenth of a second, and the trails move.
 MIN_CHANGED_PIXELS=1000
 
-check_fails_without_display() {
-  local started elapsed status=0 lines
-  started=$(now_ms)
-  env -u DISPLAY -u WAYLAND_DISPLAY timeout -k 1 5 "$SWIRL" \
-    >"$E2E_WORK/nodisplay.out" 2>"$E2E_WORK/nodisplay.err" || status=$?
-  elapsed=$(( $(now_ms) - started ))
-  lines=$(wc -l <"$E2E_WORK/nodisplay.err")
-  (( status != 124 && status != 137 )) || fail "without a display swirl ran on until killed"
-  (( status != 0 )) || fail "without a display swirl exited with status 0"
-  (( elapsed < 1000 )) || fail "without a display swirl took ${elapsed} ms to give up (limit 1000)"
-  [[ "$lines" -eq 1 && -n "$(tr -d '[:space:]' <"$E2E_WORK/nodisplay.err")" ]] \
-    || fail "without a display swirl printed $lines lines on stderr instead of one: $(head -c 600 "$E2E_WORK/nodisplay.err")"
-  note "no display: status $status after ${elapsed} ms: $(cat "$E2E_WORK/nodisplay.err")"
-}
-
 check_escape_ends() {
   local window="$1" status
   focus_window "$window"
@@ -40,7 +25,7 @@ check_escape_ends() {
 main() {
   local window shown_at
   e2e_init swirl
-  check_fails_without_display
+  check_fails_without_display "$SWIRL" "no display" -u DISPLAY -u WAYLAND_DISPLAY
   start_xvfb 1024x768x24
 
   start_program swirl 40 "$SWIRL"

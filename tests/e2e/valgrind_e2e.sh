@@ -111,7 +111,7 @@ main() {
     --suppressions="$SUPPRESSIONS" --num-callers=40 --keep-debuginfo=yes \
     --leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
     --child-silent-after-fork=yes --show-error-list=yes "$PROGRAM"
-  window="$(find_window_within "$NAME" "$START_SECONDS")"
+  window="$(find_window "$NAME" "$START_SECONDS")"
   shown_at=$(now_ms)
   note "window after $(( shown_at - started )) ms under valgrind"
   start_frame_counter "$NAME" "$window" $(( FRAMES_SECONDS + EXTRA_SECONDS ))

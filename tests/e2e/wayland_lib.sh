@@ -6,7 +6,6 @@
 # Keys and clicks sent to the Xvfb with xdotool reach the Wayland clients
 # through weston.
 
-PICTURE_TOOL="$E2E_DIR/picture_tool.py"
 WESTON_SOCKET=""
 WESTON_RUNTIME=""
 WESTON_WINDOW=""
@@ -16,8 +15,16 @@ WESTON_COUNT=0
 # X screen's top-left corner, keyboard focus on weston's window. The X
 # screen is a strip taller: weston takes pointer input only once the pointer
 # has entered its window, which takes a place outside it to come from.
+# weston_ready PID: weston's socket is there and its window shows (in
+# FOUND_WINDOW); 2 when its process PID has gone.
+weston_ready() {
+  [[ -S "$WESTON_RUNTIME/$WESTON_SOCKET" ]] && visible_window --class '^weston' && return 0
+  kill -0 "$1" 2>/dev/null || return 2
+  return 1
+}
+
 start_weston() {
-  local width="$1" height="$2" deadline
+  local width="$1" height="$2" status=0
   start_xvfb "${width}x$(( height + 16 ))x24"
   WESTON_RUNTIME="$E2E_WORK/runtime"
   mkdir -p "$WESTON_RUNTIME"
@@ -28,14 +35,12 @@ start_weston() {
   XDG_RUNTIME_DIR="$WESTON_RUNTIME" start_bounded 170 "$E2E_WORK/weston.log" \
     weston --backend=x11-backend.so --use-pixman --socket="$WESTON_SOCKET" \
     --width="$width" --height="$height"
-  deadline=$(( $(now_ms) + 15000 ))
-  until [[ -S "$WESTON_RUNTIME/$WESTON_SOCKET" ]] \
-      && WESTON_WINDOW="$(timeout -k 1 5 xdotool search --onlyvisible --class '^weston' 2>/dev/null | head -n 1)" \
-      && [[ -n "$WESTON_WINDOW" ]]; do
-    kill -0 "$BOUNDED_PID" 2>/dev/null || fail "weston did not start: $(tail -n 5 "$E2E_WORK/weston.log")"
-    (( $(now_ms) < deadline )) || fail "weston did not start within 15 s: $(tail -n 5 "$E2E_WORK/weston.log")"
-    sleep 0.1
-  done
+  WAIT_INTERVAL=0.1 wait_until 15000 weston_ready "$BOUNDED_PID" || status=$?
+  case "$status" in
+    0) WESTON_WINDOW="$FOUND_WINDOW" ;;
+    1) fail "weston did not start within 15 s: $(tail -n 5 "$E2E_WORK/weston.log")" ;;
+    *) fail "weston did not start: $(tail -n 5 "$E2E_WORK/weston.log")" ;;
+  esac
   timeout -k 1 5 xdotool windowfocus --sync "$WESTON_WINDOW" >/dev/null 2>&1 \
     || fail "could not give weston's window the keyboard focus"
   move_pointer 8 "$(( height + 8 ))"
@@ -54,7 +59,7 @@ start_wayland_client() {
 }
 
 # wait_for_box NAME HOW WIDTH HEIGHT: polls screenshots until a box of that
-# size shows ("fill-box", or "box R G B": see picture_tool.py); sets BOX to
+# size shows ("fill-box", or "box R G B": see e2e_tool.py); sets BOX to
 # "X Y WIDTH HEIGHT COUNT". NAME must keep running meanwhile.
 wait_for_box() {
   local name="$1" how="$2" width="$3" height="$4" deadline shot
@@ -64,7 +69,7 @@ wait_for_box() {
     program_running "$name" || fail "$name ended before showing its window: $(wait_for_end "$name" 0); $(tail -n 3 "$E2E_WORK/$name.log")"
     grab_screen "$shot"
     # shellcheck disable=SC2086  # HOW is the subcommand and its arguments
-    BOX="$(python3 "$PICTURE_TOOL" $how "$shot")"
+    BOX="$(python3 "$E2E_TOOL" $how "$shot")"
     read -r _ _ box_width box_height _ <<<"$BOX"
     [[ "$box_width $box_height" == "$width $height" ]] && break
     if (( $(now_ms) >= deadline )); then

@@ -28,29 +28,6 @@ MIN_CHANGED_PIXELS=2000
 # How long Escape is held: longer than a frame, so a frame starts while it is down.
 ESCAPE_HOLD_SECONDS=0.3
 
-# Each try must fail at once with one line; giving up within 1 s must
-# happen at least once in three tries: a busy machine can delay a start, a
-# program that waits for a display never makes it.
-check_fails_without_display() {
-  local started elapsed fastest=999999 status lines
-  for _ in 1 2 3; do
-    status=0
-    started=$(now_ms)
-    env -u DISPLAY -u WAYLAND_DISPLAY timeout -k 1 5 "$WORMS" \
-      >"$E2E_WORK/nodisplay.out" 2>"$E2E_WORK/nodisplay.err" || status=$?
-    elapsed=$(( $(now_ms) - started ))
-    lines=$(wc -l <"$E2E_WORK/nodisplay.err")
-    (( status != 124 && status != 137 )) || fail "without a display worms ran on until killed"
-    (( status != 0 )) || fail "without a display worms exited with status 0"
-    [[ "$lines" -eq 1 && -n "$(tr -d '[:space:]' <"$E2E_WORK/nodisplay.err")" ]] \
-      || fail "without a display worms printed $lines lines on stderr instead of one: $(head -c 600 "$E2E_WORK/nodisplay.err")"
-    (( elapsed < fastest )) && fastest=$elapsed
-    (( fastest < 1000 )) && break
-  done
-  (( fastest < 1000 )) || fail "without a display worms took at least ${fastest} ms to give up in 3 tries (limit 1000)"
-  note "no display: status $status after ${fastest} ms: $(cat "$E2E_WORK/nodisplay.err")"
-}
-
 # check_covers_screen WINDOW WIDTH HEIGHT
 check_covers_screen() {
   local window="$1" width="$2" height="$3" geometry
@@ -60,16 +37,18 @@ check_covers_screen() {
   note "window $window covers the screen: $width x $height at (0, 0)"
 }
 
+# pointer_at "x:X y:Y": the pointer is there (LOCATION: where it is).
+pointer_at() {
+  LOCATION="$(timeout -k 1 5 xdotool getmouselocation 2>/dev/null | cut -d' ' -f1-2)"
+  [[ "$LOCATION" == "$1" ]]
+}
+
 # check_pointer_centred WIDTH HEIGHT: the program moves the pointer to the
 # middle of the screen (the caller moved it to a corner before the start).
 check_pointer_centred() {
-  local expected="x:$(( $1 / 2 )) y:$(( $2 / 2 ))" deadline location
-  deadline=$(( $(now_ms) + 2000 ))
-  until location="$(timeout -k 1 5 xdotool getmouselocation 2>/dev/null | cut -d' ' -f1-2)"
-        [[ "$location" == "$expected" ]]; do
-    (( $(now_ms) < deadline )) || fail "the pointer is at '$location', expected the screen centre '$expected'"
-    sleep 0.05
-  done
+  local expected="x:$(( $1 / 2 )) y:$(( $2 / 2 ))"
+  wait_until 2000 pointer_at "$expected" \
+    || fail "the pointer is at '$LOCATION', expected the screen centre '$expected'"
   note "pointer moved to the screen centre ($expected)"
 }
 
@@ -83,7 +62,7 @@ check_tracks_build_up() {
     n=$(( n + 1 ))
     shot="$E2E_WORK/$name-tracks-$n.ppm"
     grab_screen "$shot"
-    read -r painted bright < <(python3 "$WORMS_TOOL" census "$shot")
+    read -r painted bright < <(python3 "$E2E_TOOL" census "$shot")
     (( painted >= MIN_PAINTED_PIXELS && bright >= MIN_BRIGHT_PIXELS )) && break
     (( $(now_ms) < deadline )) \
       || { save_png "$shot"; fail "$painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright ones (need $MIN_BRIGHT_PIXELS): no tracks building up; see ${shot%.ppm}.png"; }
@@ -122,14 +101,17 @@ check_held_escape_ignored() {
   check_escape_ends worms-held
 }
 
+# screen_mode_is "SIZE MODE": xrandr reports that (MODE: what it reports).
+screen_mode_is() {
+  MODE="$(screen_mode)"
+  [[ "$MODE" == "$1" ]]
+}
+
 # wait_for_screen_mode EXPECTED WHAT: until xrandr reports "SIZE MODE" (bounded).
 wait_for_screen_mode() {
-  local expected="$1" what="$2" deadline mode
-  deadline=$(( $(now_ms) + 3000 ))
-  until mode="$(screen_mode)"; [[ "$mode" == "$expected" ]]; do
-    (( $(now_ms) < deadline )) || fail "$what: the screen (size, mode) is '$mode', expected '$expected'"
-    sleep 0.05
-  done
+  local expected="$1" what="$2"
+  wait_until 3000 screen_mode_is "$expected" \
+    || fail "$what: the screen (size, mode) is '$MODE', expected '$expected'"
   note "$what: screen and mode $expected"
 }
 
@@ -165,7 +147,7 @@ check_mode_switch_and_restore() {
 main() {
   local window
   e2e_init worms
-  check_fails_without_display
+  check_fails_without_display "$WORMS" "no display" -u DISPLAY -u WAYLAND_DISPLAY
 
   # The window manager first, as on a desktop: one that arrives later
   # frames a full-screen window like any other.

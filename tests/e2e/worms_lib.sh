@@ -3,7 +3,6 @@
 # held keys, worms' picture, and a real X server whose display mode a
 # program can switch.
 
-WORMS_TOOL="$E2E_DIR/worms_tool.py"
 # Pixels a few seconds of tracks paint at the least (about 60000 after 3 s):
 # the six newest discs alone, on a screen cleared every frame, cover ~12000.
 MIN_PAINTED_PIXELS=20000
@@ -119,7 +118,7 @@ check_scaled_between_bands() {
     n=$(( n + 1 ))
     shot="$E2E_WORK/scaled-$n.ppm"
     grab_screen "$shot"
-    read -r top bottom painted bright first last < <(python3 "$WORMS_TOOL" bands "$shot" "$BAND_ROWS")
+    read -r top bottom painted bright first last < <(python3 "$E2E_TOOL" bands "$shot" "$BAND_ROWS")
     (( top == 0 && bottom == 0 )) || save_png "$shot"
     (( top == 0 )) || fail "$top pixels in the top $BAND_ROWS rows are not black; see ${shot%.ppm}.png"
     (( bottom == 0 )) || fail "$bottom pixels in the bottom $BAND_ROWS rows are not black; see ${shot%.ppm}.png"
