@@ -3,7 +3,7 @@
 # WebAssembly SIMD.
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "DEMOS_BACKEND=web needs Emscripten: configure with "
-                      "`emcmake cmake --preset web` (or scripts/build-web.sh)")
+                      "`cmake --preset web` (or scripts/build-web.sh)")
 endif()
 
 # SIMD Everywhere maps the compositor's SSE2 intrinsics to WebAssembly SIMD.
