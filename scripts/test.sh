@@ -12,9 +12,11 @@ set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # The suites, in the order they run: preset | install profiles | what it is.
-# The arm64 and web suites compare their frames with the native build's,
-# which they build themselves (cmake/native-checksums.cmake): they need
-# what the native build needs too.
+# A suite is a configure, build and test preset of its name in
+# CMakePresets.json and a line here (the Windows cross build's profile,
+# windows, is in scripts/install-deps.sh). The arm64 and web suites compare
+# their frames with the native build's, which they build themselves
+# (cmake/native-checksums.cmake): they need what the native build needs too.
 NATIVE_PROFILES="run headless record package desktop-tests"
 SUITES=(
   "native|$NATIVE_PROFILES|this machine's build: unit, OpenGL and end-to-end tests, the package"
