@@ -34,7 +34,7 @@ uint64_t Checksum(const platform::FrameBuffer& frame) {
 template <class Program>
 int Run(const char* name, int width, int height, platform::Millis start, int frames) {
   platform::ManualClock clock(start);
-  platform::KeyState keys;
+  platform::ScriptedKeyboard keys;
   platform::Random random;
   platform::SoftwareRenderer renderer(width, height);
   platform::Graphics graphics(renderer, clock);

@@ -47,7 +47,7 @@ class WormsTest : public ::testing::Test {
   }
 
   CountingClock clock;
-  KeyState keys;
+  ScriptedKeyboard keys;
   Random random;
   RecordingRenderer renderer;
   Graphics graphics;
@@ -172,19 +172,20 @@ TEST_F(WormsTest, ASlowFrameSkipsTheBudgetSleep) {
 }
 
 TEST_F(WormsTest, EscapeDownEndsBeforeDrawing) {
-  keys.Press(kKeyEscape);
+  keys.Pressed(kKeyEscape, false);
   EXPECT_FALSE(painter.Frame());
   EXPECT_TRUE(renderer.ovals.empty());
   EXPECT_TRUE(renderer.presentedAt.empty());
 }
 
 TEST_F(WormsTest, EscapeHeldFromBeforeTheStartIsIgnoredUntilPressedAgain) {
-  keys.IgnoreUntilReleased(kKeyEscape);
-  keys.Press(kKeyEscape, true);
+  const int held[] = {kKeyEscape};
+  keys.FocusGained(held);
+  keys.Pressed(kKeyEscape, true);
   EXPECT_TRUE(painter.Frame());
-  keys.Release(kKeyEscape);
+  keys.Released(kKeyEscape);
   EXPECT_TRUE(painter.Frame());
-  keys.Press(kKeyEscape);
+  keys.Pressed(kKeyEscape, false);
   EXPECT_FALSE(painter.Frame());
 }
 
