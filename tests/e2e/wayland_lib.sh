@@ -62,22 +62,22 @@ start_wayland_client() {
 # size shows ("fill-box", or "box R G B": see e2e_tool.py); sets BOX to
 # "X Y WIDTH HEIGHT COUNT". NAME must keep running meanwhile.
 wait_for_box() {
-  local name="$1" how="$2" width="$3" height="$4" deadline shot
-  deadline=$(( $(now_ms) + 10000 ))
-  shot="$E2E_WORK/$name-box.ppm"
-  while true; do
-    program_running "$name" || fail "$name ended before showing its window: $(wait_for_end "$name" 0); $(tail -n 3 "$E2E_WORK/$name.log")"
-    grab_screen "$shot"
-    # shellcheck disable=SC2086  # HOW is the subcommand and its arguments
-    BOX="$(python3 "$E2E_TOOL" $how "$shot")"
-    read -r _ _ box_width box_height _ <<<"$BOX"
-    [[ "$box_width $box_height" == "$width $height" ]] && break
-    if (( $(now_ms) >= deadline )); then
-      save_png "$shot"
-      fail "$name: no $width x $height window within 10 s (last seen: $BOX); see ${shot%.ppm}.png"
-    fi
-    sleep 0.1
-  done
+  local name="$1" how="$2" width="$3" height="$4" shot="$E2E_WORK/$1-box.ppm"
+  if ! WAIT_INTERVAL=0.1 wait_until 10000 box_shows "$name" "$how" "$width $height" "$shot"; then
+    save_png "$shot"
+    fail "$name: no $width x $height window within 10 s (last seen: $BOX); see ${shot%.ppm}.png"
+  fi
+}
+
+# box_shows NAME HOW "WIDTH HEIGHT" SHOT: one look for wait_for_box.
+box_shows() {
+  local box_width box_height
+  program_running "$1" || fail "$1 ended before showing its window: $(wait_for_end "$1" 0); $(tail -n 3 "$E2E_WORK/$1.log")"
+  grab_screen "$4"
+  # shellcheck disable=SC2086  # HOW is the subcommand and its arguments
+  BOX="$(python3 "$E2E_TOOL" $2 "$4")"
+  read -r _ _ box_width box_height _ <<<"$BOX"
+  [[ "$box_width $box_height" == "$3" ]]
 }
 
 # move_pointer X Y: the pointer to that point, by way of a neighbour so that

@@ -55,21 +55,24 @@ check_pointer_centred() {
 # check_tracks_build_up NAME: screenshots until the tracks are there
 # (bounded), so that a busy machine's slower start does not fail the test.
 check_tracks_build_up() {
-  local name="$1" deadline shot painted=0 bright=0 n=0
+  TRACKS_SHOTS=0
   sleep 3
-  deadline=$(( $(now_ms) + 8000 ))
-  while true; do
-    n=$(( n + 1 ))
-    shot="$E2E_WORK/$name-tracks-$n.ppm"
-    grab_screen "$shot"
-    read -r painted bright < <(python3 "$E2E_TOOL" census "$shot")
-    (( painted >= MIN_PAINTED_PIXELS && bright >= MIN_BRIGHT_PIXELS )) && break
-    (( $(now_ms) < deadline )) \
-      || { save_png "$shot"; fail "$painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright ones (need $MIN_BRIGHT_PIXELS): no tracks building up; see ${shot%.ppm}.png"; }
-    sleep 0.5
-  done
-  save_png "$shot"
-  note "tracks: $painted painted pixels, $bright bright, in ${shot%.ppm}.png"
+  if ! WAIT_INTERVAL=0.5 wait_until 8000 tracks_painted "$1"; then
+    save_png "$TRACKS_SHOT"
+    fail "$TRACKS_PAINTED painted pixels (need $MIN_PAINTED_PIXELS), $TRACKS_BRIGHT bright ones (need $MIN_BRIGHT_PIXELS): no tracks building up; see ${TRACKS_SHOT%.ppm}.png"
+  fi
+  save_png "$TRACKS_SHOT"
+  note "tracks: $TRACKS_PAINTED painted pixels, $TRACKS_BRIGHT bright, in ${TRACKS_SHOT%.ppm}.png"
+}
+
+# tracks_painted NAME: one screenshot for check_tracks_build_up, its file
+# and counts in TRACKS_SHOT, TRACKS_PAINTED and TRACKS_BRIGHT.
+tracks_painted() {
+  TRACKS_SHOTS=$(( TRACKS_SHOTS + 1 ))
+  TRACKS_SHOT="$E2E_WORK/$1-tracks-$TRACKS_SHOTS.ppm"
+  grab_screen "$TRACKS_SHOT"
+  read -r TRACKS_PAINTED TRACKS_BRIGHT < <(python3 "$E2E_TOOL" census "$TRACKS_SHOT")
+  (( TRACKS_PAINTED >= MIN_PAINTED_PIXELS && TRACKS_BRIGHT >= MIN_BRIGHT_PIXELS ))
 }
 
 # check_escape_ends NAME: Escape held down ends it with status 0 within 2 s
