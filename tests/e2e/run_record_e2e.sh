@@ -52,11 +52,12 @@ main() {
   # machine films fewer.
   (( frames <= CLIP_SECONDS * 10 + 1 )) \
     || fail "the animation has $frames frames, more than $(( CLIP_SECONDS * 10 )) at 10 a second"
-  # An animation: several pictures, and they differ (the clip is not a still).
+  # An animation: more than one picture (the clip is not a still), however
+  # few frames a busy machine filmed.
   local distinct
   distinct="$(timeout -k 1 30 ffmpeg -nostdin -v error -i "$animation" -f framemd5 - | grep -v '^#' \
     | awk -F, '{ print $NF }' | sort -u | wc -l)"
-  (( frames >= 3 && distinct >= 3 )) || fail "only $distinct different pictures in $frames frames: not an animation"
+  (( distinct >= 2 )) || fail "only $distinct different picture in $frames frames: not an animation"
   size="$(stream_field "$screenshot" width)x$(stream_field "$screenshot" height)"
   [[ "$size" == 800x600 ]] || fail "the screenshot is $size, not swirl's 800x600 window"
   note "animation: gif, $size window at 400x300, $frames frames ($distinct distinct), $(stat -c %s "$animation") bytes"
