@@ -9,6 +9,7 @@
 WESTON_SOCKET=""
 WESTON_RUNTIME=""
 WESTON_WINDOW=""
+WESTON_PID=""  # that of its `timeout`
 WESTON_COUNT=0
 
 # start_weston WIDTH HEIGHT: Xvfb and weston, one output of that size at the
@@ -35,6 +36,7 @@ start_weston() {
   XDG_RUNTIME_DIR="$WESTON_RUNTIME" start_bounded 170 "$E2E_WORK/weston.log" \
     weston --backend=x11-backend.so --use-pixman --socket="$WESTON_SOCKET" \
     --width="$width" --height="$height"
+  WESTON_PID="$BOUNDED_PID"
   WAIT_INTERVAL=0.1 wait_until 15000 weston_ready "$BOUNDED_PID" || status=$?
   case "$status" in
     0) WESTON_WINDOW="$FOUND_WINDOW" ;;
@@ -46,6 +48,13 @@ start_weston() {
   move_pointer 8 "$(( height + 8 ))"
   move_pointer "$(( width / 2 ))" "$(( height / 2 ))"
   note "weston ${width}x${height} on Wayland socket $WESTON_SOCKET"
+}
+
+# kill_weston: weston killed outright, as a crash would end it; the time in
+# WESTON_KILLED_AT (ms).
+kill_weston() {
+  pkill -KILL -P "$WESTON_PID" -x weston || fail "no weston to kill under pid $WESTON_PID"
+  WESTON_KILLED_AT=$(now_ms)
 }
 
 # start_wayland_client NAME SECONDS COMMAND...: start_program with the
