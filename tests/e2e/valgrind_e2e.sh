@@ -81,13 +81,15 @@ valgrind_errors() {
 # a frame starts, and its frames are slow here: it is held until the end.
 end_with_escape() {
   local window="$1" status
-  give_focus "$window"
+  # The X server shares the machine with memcheck: taking the focus can be
+  # slow there.
+  give_focus "$window" "$END_SECONDS"
   if [[ "$NAME" == worms ]]; then
-    timeout -k 1 5 xdotool keydown Escape || fail "xdotool could not press Escape"
+    timeout -k 1 30 xdotool keydown Escape || fail "xdotool could not press Escape"
     status="$(wait_for_end "$NAME" $(( END_SECONDS * 1000 )))"
-    timeout -k 1 5 xdotool keyup Escape || fail "xdotool could not release Escape"
+    timeout -k 1 30 xdotool keyup Escape || fail "xdotool could not release Escape"
   else
-    timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
+    timeout -k 1 30 xdotool key Escape || fail "xdotool could not press Escape"
     status="$(wait_for_end "$NAME" $(( END_SECONDS * 1000 )))"
   fi
   echo "$status"

@@ -101,11 +101,12 @@ screen_mode() {
     END { print size, mode }'
 }
 
-# give_focus WINDOW: the keyboard focus for a window on a display without a
-# window manager (focus_window in lib.sh asks the window manager).
+# give_focus WINDOW [SECONDS]: the keyboard focus for a window on a display
+# without a window manager (focus_window in lib.sh asks the window
+# manager), waited for up to SECONDS (default 5).
 give_focus() {
-  timeout -k 1 5 xdotool windowfocus --sync "$1" >/dev/null 2>&1 \
-    || fail "could not give the keyboard focus to window $1"
+  timeout -k 1 "${2:-5}" xdotool windowfocus --sync "$1" >/dev/null 2>&1 \
+    || fail "could not give the keyboard focus to window $1 within ${2:-5} s"
 }
 
 # On a screen without the 1024x768 mode: the picture scaled to the full
