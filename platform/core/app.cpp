@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include <cstdio>
+
 namespace platform {
 
 void BackendEvents::DisplayGone(DisplayError error) {

@@ -29,7 +29,6 @@
 //   return app->Exit();                       // a lost display is printed
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
