@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include <cstdio>
+
 namespace platform {
 
 void BackendEvents::DisplayGone(DisplayError error) {
@@ -18,15 +20,24 @@ void BackendEvents::TerminationRequested(int exitCode) {
 
 void EventPump::Poll() { backend_->PumpEvents(Backend::kPollOnly); }
 
-void EventPump::Wait(int32_t ms) {
-  if (ms <= 0) return;
-  backend_->PumpEvents(ms);
+void EventPump::WaitUntil(Nanos deadline) {
+  if (deadline <= backend_->Now()) return;
+  backend_->PumpEvents(deadline);
   waitedThisFrame_ = true;
 }
 
-void EventPump::EndOfFrame() {
-  if (!waitedThisFrame_) backend_->PumpEvents(0);
+void EventPump::FrameReadying() {
+  if (!waitedThisFrame_) backend_->PumpEvents(backend_->Now());
   waitedThisFrame_ = false;
+}
+
+void EventPump::FramePresenting(bool vsync) {
+  // A frame that waits for the vertical blank is paced by it instead.
+  if (tick_ >= 0 && !vsync) {
+    const Nanos moment = tick_ + kPresentAfterTick;
+    if (backend_->Now() < moment) backend_->PumpEvents(moment);
+  }
+  tick_ = -1;
 }
 
 int PumpedKeyboard::KeyHit(int key) {
@@ -39,9 +50,15 @@ bool PumpedKeyboard::KeyDown(int key) {
   return keys_.Down(key);
 }
 
-void FrameTail::Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
-  pump_.EndOfFrame();
-  screen_.Show(rgba, width, height, changed, vsync);
+void FrameTail::Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
+  pump_.FrameReadying();
+  screen_.Prepare(rgba, width, height, changed, vsync);
+  vsync_ = vsync;
+}
+
+void FrameTail::Present() {
+  pump_.FramePresenting(vsync_);
+  screen_.Present();
 }
 
 App::App(const char* program) : program_(program), events_(keys_, *this) {}

@@ -22,7 +22,8 @@
 //  [ ] A Screen (renderer.h): each finished frame shown exactly as the
 //      compositor made it, updating only the changed box where it can; with
 //      vsync, waiting for the vertical blank where VsyncOffered().
-//  [ ] Millisecs: a monotonic millisecond clock, 32 bits, wrapping.
+//  [ ] Now: the monotonic clock in nanoseconds (as finely as the platform
+//      has it); the programs read it as 32-bit wrapping milliseconds.
 //  [ ] PumpEvents: the one place events are taken from the platform (see
 //      below), reporting them through BackendEvents in the core's terms:
 //      platform key codes translated to virtual-key numbers (keys.h),
@@ -39,11 +40,13 @@
 // What a backend may assume:
 //  - Everything runs on one thread, the program's.
 //  - The core calls PumpEvents with kPollOnly before every key query, with
-//    a wait for every sleep and timer wait, and with 0 at the end of a frame
+//    a deadline for every sleep and timer wait (and to hold a frame until
+//    its moment), and with a deadline already passed at the end of a frame
 //    that did not wait at all, so a platform that runs only while the
 //    program waits (a browser) gets the thread at least once a frame.
-//  - Show is called once per presented frame, never while the display is
-//    lost; pacing (timer ticks, paced flips) is the core's.
+//  - Prepare and Present are called once per presented frame, in that
+//    order, never while the display is lost; pacing (timer ticks, when a
+//    frame is presented, paced flips) is the core's.
 #pragma once
 
 #include <cstdint>
@@ -101,9 +104,9 @@ class BackendEvents {
 
 class Backend {
  public:
-  // PumpEvents' wait that only takes what is pending, never handing the
-  // thread to the platform for longer.
-  static constexpr int32_t kPollOnly = -1;
+  // PumpEvents' deadline that only takes what is pending, never handing the
+  // thread to the platform.
+  static constexpr Nanos kPollOnly = -1;
 
   virtual ~Backend() = default;
 
@@ -111,13 +114,14 @@ class Backend {
   virtual Screen& FrameScreen() = 0;
   // Whether Show can wait for the vertical blank.
   virtual bool VsyncOffered() const = 0;
-  // The monotonic millisecond clock.
-  virtual Millis Millisecs() = 0;
-  // Handles every event the platform has for the program; then, for
-  // `waitMs` >= 0, gives the platform the thread and goes on handling
-  // events until `waitMs` ms have passed (0: only what the platform has to
-  // run now), returning early once the run must end.
-  virtual void PumpEvents(int32_t waitMs) = 0;
+  // The monotonic clock, in nanoseconds.
+  virtual Nanos Now() = 0;
+  // Handles every event the platform has for the program; then, unless
+  // `deadline` is kPollOnly, gives the platform the thread and goes on
+  // handling events until the clock reaches `deadline` (one already passed:
+  // only what the platform has to run now), waking as close to it as the
+  // platform can, and returning early once the run must end.
+  virtual void PumpEvents(Nanos deadline) = 0;
   // The program ends with `exitCode`; the backend is destroyed next.
   virtual void Close(int /*exitCode*/) {}
 };

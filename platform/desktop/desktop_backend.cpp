@@ -6,6 +6,9 @@
 #include <X11/keysym.h>
 #include <malloc.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "display_mode.h"
@@ -249,7 +252,7 @@ DesktopBackend::~DesktopBackend() = default;
 
 Screen& DesktopBackend::FrameScreen() { return *impl_->presenter; }
 
-Millis DesktopBackend::Millisecs() { return SystemClock().Millisecs(); }
+Nanos DesktopBackend::Now() { return SystemClock().Now(); }
 
 std::string DesktopBackend::VideoDriver() const { return impl_->driver; }
 
@@ -328,19 +331,31 @@ void DesktopBackend::CheckConnection() {
   }
 }
 
-void DesktopBackend::PumpEvents(int32_t waitMs) {
+void DesktopBackend::PumpEvents(Nanos deadline) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle(event);
-  CheckConnection();
-  const Uint32 start = SDL_GetTicks();
-  int32_t left = waitMs;
-  while (left > 0 && !events_.EndRequested()) {
-    if (SDL_WaitEventTimeout(&event, left)) {
-      Handle(event);
-      while (SDL_PollEvent(&event)) Handle(event);
-    }
+  const auto takePending = [&] {
+    while (SDL_PollEvent(&event)) Handle(event);
     CheckConnection();
-    left = waitMs - static_cast<int32_t>(SDL_GetTicks() - start);
+  };
+  takePending();
+  if (deadline == kPollOnly) return;
+  // SDL waits for events in whole milliseconds and may wake a little late:
+  // events are waited for until shortly before the deadline, and the rest
+  // is slept to the deadline itself (the monotonic clock the core reads),
+  // the events that came meanwhile taken right after.
+  constexpr Nanos kFinalSleep = 2 * kNanosPerMilli;
+  while (!events_.EndRequested()) {
+    const Nanos left = deadline - Now();
+    if (left <= 0) break;
+    if (left > kFinalSleep) {
+      const int ms = std::max<int>(1, static_cast<int>((left - kFinalSleep) / kNanosPerMilli));
+      if (SDL_WaitEventTimeout(&event, ms)) Handle(event);
+    } else {
+      const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
+                        static_cast<long>(deadline % 1'000'000'000)};
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);  // a signal cuts it short
+    }
+    takePending();
   }
 }
 
