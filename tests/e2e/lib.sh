@@ -74,12 +74,13 @@ start_bounded() {
   E2E_PIDS+=("$BOUNDED_PID")
 }
 
-# start_xvfb WxHxD: a private X server on a free display (the server picks
-# it), DISPLAY pointing at it once it answers (see scripts/xvfb.sh). It lives
-# at most as long as a whole test may take.
+# start_xvfb WxHxD [SECONDS]: a private X server on a free display (the
+# server picks it), DISPLAY pointing at it once it answers (see
+# scripts/xvfb.sh). It lives at most as long as a whole test may take:
+# SECONDS, 120 unless the test says more.
 start_xvfb() {
   local geometry="$1"
-  xvfb_launch "$geometry" 120 "$E2E_WORK/display" "$E2E_WORK/xvfb.log"
+  xvfb_launch "$geometry" "${2:-120}" "$E2E_WORK/display" "$E2E_WORK/xvfb.log"
   E2E_PIDS+=("$XVFB_PID")
   xvfb_wait "$E2E_WORK/display" "$E2E_WORK/xvfb.log" || fail "$XVFB_ERROR"
   note "Xvfb $geometry on $DISPLAY"

@@ -102,7 +102,7 @@ main() {
     && skip "$NAME is built with sanitizers, which do not run under valgrind; memcheck runs in the normal build"
   require_tools valgrind
   [[ -r "$SUPPRESSIONS" ]] || fail "the suppression file $SUPPRESSIONS is missing"
-  start_xvfb 1024x768x24
+  start_xvfb 1024x768x24 $(( START_SECONDS + FRAMES_SECONDS + EXTRA_SECONDS + END_SECONDS + 30 ))
 
   started=$(now_ms)
   # --child-silent-after-fork: libdbus forks to start a session bus helper
