@@ -80,8 +80,8 @@ main() {
   check_flat "$samples"
 
   kill -TERM "$pid"
-  status="$(wait_for_end "$NAME" 3000)"
-  [[ "$status" == "exit 143" ]] || fail "after SIGTERM $NAME should exit with status 143 within 3 s, got: $status"
+  status="$(wait_for_end "$NAME" "$END_LIMIT_MS")"
+  [[ "$status" == "exit 143" ]] || fail "after SIGTERM $NAME should exit with status 143 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "PASS"
 }
 

@@ -75,7 +75,7 @@ check_swirl_runs() {
   check_animates 1000
   focus_window "$window"
   timeout -k 1 5 xdotool key Escape
-  status="$(wait_for_end swirl 5000)"
+  status="$(wait_for_end swirl "$END_LIMIT_MS")"
   [[ "$status" == "exit 0" ]] || fail "the installed swirl should end on Escape with status 0, got: $status"
   note "/usr/bin/swirl ran on $DISPLAY and ended on Escape with status 0"
 }

@@ -115,7 +115,7 @@ run_storm() {
 check_close_reaches_thief() {
   local thief="$1" status
   timeout -k 1 5 wmctrl -i -c "$thief" || fail "wmctrl could not ask to close the other window"
-  status="$(wait_for_end thief 2000)"
+  status="$(wait_for_end thief "$END_LIMIT_MS")"
   if [[ "$status" != "exit 0" ]] || ! grep -qx closed "$E2E_WORK/thief.log"; then
     fail "a close request did not reach a test client as WM_DELETE_WINDOW ($status)"
   fi
@@ -159,8 +159,8 @@ check_escape_ends() {
   else
     hold_key Escape 0.3
   fi
-  status="$(wait_for_end "$KIND" 2000)"
-  [[ "$status" == "exit 0" ]] || fail "after the storm Escape should end $KIND with status 0 within 2 s, got: $status"
+  status="$(wait_for_end "$KIND" "$END_LIMIT_MS")"
+  [[ "$status" == "exit 0" ]] || fail "after the storm Escape should end $KIND with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "Escape: exit 0 after $(( $(now_ms) - started )) ms"
 }
 

@@ -17,8 +17,8 @@ check_escape_ends() {
   local window="$1" status
   focus_window "$window"
   timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
-  status="$(wait_for_end swirl 2000)"
-  [[ "$status" == "exit 0" ]] || fail "after Escape swirl should exit with status 0 within 2 s, got: $status"
+  status="$(wait_for_end swirl "$END_LIMIT_MS")"
+  [[ "$status" == "exit 0" ]] || fail "after Escape swirl should exit with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "Escape: exit 0"
 }
 

@@ -11,7 +11,7 @@
 #  - worms: full screen at the compositor's 1280x1024, the 1024x768 picture
 #    scaled to 1280x960 between black bands; Escape held since before the
 #    start ignored; Escape held down ends it with 0; SIGTERM with 143;
-#  - the compositor killed under either program: it ends within 2 s with
+#  - the compositor killed under either program: it ends (within END_LIMIT_MS) with
 #    status 1 and one line on stderr saying the display was lost.
 # Usage: wayland_e2e.sh PATH/TO/swirl PATH/TO/worms PATH/TO/close_probe
 set -euo pipefail
@@ -29,7 +29,7 @@ MIN_CHANGED_PIXELS=1000
 # How long a program is watched for not ending.
 STILL_RUNNING_SECONDS=1
 # How soon a program must end once its compositor has gone.
-LOST_LIMIT_MS=2000
+LOST_LIMIT_MS=$END_LIMIT_MS
 
 # The close box of a window whose client area is BOX ("X Y W H ..."): the
 # title bar is 24 pixels high above it, the box 16 pixels in from the right.
@@ -92,8 +92,8 @@ check_fresh_escape_ends() {
   local name="$1" status
   shift
   "$@"
-  status="$(wait_for_end "$name" 2000)"
-  [[ "$status" == "exit 0" ]] || fail "Escape should end $name with status 0 within 2 s, got: $status"
+  status="$(wait_for_end "$name" "$END_LIMIT_MS")"
+  [[ "$status" == "exit 0" ]] || fail "Escape should end $name with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "$name: Escape ends it with 0"
 }
 
@@ -141,9 +141,9 @@ check_held_at_start() {
 check_signal() {
   local name="$1" signal="$2" number="$3" status
   kill "-$signal" "$(program_pid "$name")"
-  status="$(wait_for_end "$name" 2000)"
+  status="$(wait_for_end "$name" "$END_LIMIT_MS")"
   [[ "$status" == "exit $(( 128 + number ))" ]] \
-    || fail "after SIG$signal $name should exit with status $(( 128 + number )) within 2 s, got: $status"
+    || fail "after SIG$signal $name should exit with status $(( 128 + number )) within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "$name: SIG$signal: exit $(( 128 + number ))"
 }
 

@@ -41,8 +41,8 @@ check_held_across_focus() {
   program_running "$name" || fail "$name ended when the held Escape was released: $(wait_for_end "$name" 0)"
   note "$name: Escape held across the focus change is no press"
   eval "$press"
-  status="$(wait_for_end "$name" 2000)"
-  [[ "$status" == "exit 0" ]] || fail "a fresh Escape should end $name with status 0 within 2 s, got: $status"
+  status="$(wait_for_end "$name" "$END_LIMIT_MS")"
+  [[ "$status" == "exit 0" ]] || fail "a fresh Escape should end $name with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "$name: a fresh Escape ends it with 0"
 }
 

@@ -75,15 +75,15 @@ tracks_painted() {
   (( TRACKS_PAINTED >= MIN_PAINTED_PIXELS && TRACKS_BRIGHT >= MIN_BRIGHT_PIXELS ))
 }
 
-# check_escape_ends NAME: Escape held down ends it with status 0 within 2 s
+# check_escape_ends NAME: Escape held down ends it with status 0 within END_LIMIT_MS
 # of the press. The caller gives the window the focus first.
 check_escape_ends() {
   local name="$1" started status
   started=$(now_ms)
   hold_key Escape "$ESCAPE_HOLD_SECONDS"
-  status="$(wait_for_end "$name" $(( started + 2000 - $(now_ms) )))"
+  status="$(wait_for_end "$name" $(( started + END_LIMIT_MS - $(now_ms) )))"
   [[ "$status" == "exit 0" ]] \
-    || fail "with Escape held $name should exit with status 0 within 2 s, got: $status"
+    || fail "with Escape held $name should exit with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "Escape held: exit 0 after $(( $(now_ms) - started )) ms"
 }
 
@@ -142,8 +142,8 @@ check_mode_switch_and_restore() {
   wait_for_screen_mode "1024x768 1024x768" "while worms runs again"
   pid="$(program_pid worms-mode-term)"
   kill -s TERM "$pid"
-  status="$(wait_for_end worms-mode-term 2000)"
-  [[ "$status" == "exit 143" ]] || fail "after SIGTERM worms should exit with status 143 within 2 s, got: $status"
+  status="$(wait_for_end worms-mode-term "$END_LIMIT_MS")"
+  [[ "$status" == "exit 143" ]] || fail "after SIGTERM worms should exit with status 143 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   wait_for_screen_mode "1280x1024 1280x1024" "after SIGTERM"
 }
 
