@@ -16,6 +16,8 @@ function(demos_compare_with_native_checksums where label)
   add_test(NAME frame_checksums_match_native
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/compare_checksums.sh "${where}"
             ${DEMOS_NATIVE_FRAME_CHECKSUMS} ${ARGN})
+  # The frames under an emulator on a busy machine take many minutes:
+  # compare_checksums.sh bounds each run itself, this only the whole.
   set_tests_properties(frame_checksums_match_native PROPERTIES
-    LABELS ${label} TIMEOUT 300 FIXTURES_REQUIRED native_frame_checksums)
+    LABELS ${label} TIMEOUT 1260 FIXTURES_REQUIRED native_frame_checksums)
 endfunction()
