@@ -1,6 +1,6 @@
 #include "app.h"
 
-#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -10,6 +10,11 @@ void BackendEvents::DisplayGone(DisplayError error) {
   failure_ = std::move(error);
   ended_ = true;
   exitCode_ = 1;
+}
+
+void BackendEvents::DisplayGoneAtOnce(const DisplayError& error) {
+  Report(program_, error);
+  std::_Exit(1);
 }
 
 void BackendEvents::TerminationRequested(int exitCode) {
@@ -61,7 +66,7 @@ void FrameTail::Present() {
   screen_.Present();
 }
 
-App::App(const char* program) : program_(program), events_(keys_, *this) {}
+App::App(const char* program) : program_(program), events_(program, keys_, *this) {}
 
 App::~App() {
   if (backend_ != nullptr) backend_->Close(events_.ExitCode());
@@ -73,7 +78,7 @@ std::unique_ptr<App> App::OpenWith(const char* program, const GraphicsMode& mode
   DisplayError error;
   app->backend_ = open(mode, options, app->events_, error);
   if (app->backend_ == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", program, error.Message().c_str());
+    Report(program, error);
     return nullptr;
   }
   Backend& backend = *app->backend_;
@@ -99,7 +104,7 @@ void App::DisplayLost(bool lost) {
 
 int App::Exit() {
   if (const DisplayError* failure = events_.Failure()) {
-    std::fprintf(stderr, "%s: %s\n", program_, failure->Message().c_str());
+    Report(program_, *failure);
   }
   return events_.ExitCode();
 }

@@ -73,7 +73,8 @@ struct BackendOptions {
 // rule about what the facts mean is the core's.
 class BackendEvents {
  public:
-  BackendEvents(KeyState& keys, DisplayListener& display) : keys_(keys), display_(display) {}
+  BackendEvents(const char* program, KeyState& keys, DisplayListener& display)
+      : program_(program), keys_(keys), display_(display) {}
 
   // `key` is a virtual-key number; others are dropped.
   void KeyPressed(int key, bool repeat) { if (IsProgramKey(key)) keys_.Pressed(key, repeat); }
@@ -85,6 +86,10 @@ class BackendEvents {
   void DisplayLost(bool lost) { display_.DisplayLost(lost); }
   // The display is gone for good: the run ends with this error.
   void DisplayGone(DisplayError error);
+  // The same where the platform cannot go back to the program (Xlib ends
+  // the process from inside its own calls): said as the program would say
+  // it at its end, and the process ends at once with status 1.
+  [[noreturn]] void DisplayGoneAtOnce(const DisplayError& error);
   // Something outside asked the program to end, with this exit code.
   void TerminationRequested(int exitCode);
 
@@ -94,6 +99,7 @@ class BackendEvents {
   const DisplayError* Failure() const { return failed_ ? &failure_ : nullptr; }
 
  private:
+  const char* program_;
   KeyState& keys_;
   DisplayListener& display_;
   bool ended_ = false;

@@ -238,6 +238,7 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
     SDL_WarpMouseInWindow(impl->window, shownWidth / 2, shownHeight / 2);
   }
 
+  if (driver == "x11") x11::EndOnConnectionLoss(&events);
   std::unique_ptr<DesktopBackend> backend(new DesktopBackend(mode, events, std::move(impl)));
   backend->vsyncOffered_ = surface.VsyncOffered();
   backend->ReportKeysHeldNow();
@@ -248,7 +249,9 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
 DesktopBackend::DesktopBackend(const GraphicsMode& mode, BackendEvents& events, std::unique_ptr<Impl> impl)
     : mode_(mode), events_(events), impl_(std::move(impl)) {}
 
-DesktopBackend::~DesktopBackend() = default;
+DesktopBackend::~DesktopBackend() {
+  if (impl_->driver == "x11") x11::EndOnConnectionLoss(nullptr);
+}
 
 Screen& DesktopBackend::FrameScreen() { return *impl_->presenter; }
 
@@ -324,8 +327,8 @@ void DesktopBackend::Handle(const SDL_Event& event) {
 
 void DesktopBackend::CheckConnection() {
   if (const int signal = TerminationSignal(); signal != 0) events_.TerminationRequested(128 + signal);
-  // SDL's Wayland driver goes on quietly without its compositor; Xlib ends
-  // the process itself when the X server goes.
+  // SDL's Wayland driver goes on quietly without its compositor (Xlib ends
+  // the process itself when the X server goes: see x11::EndOnConnectionLoss).
   if (impl_->driver == "wayland" && wayland::ConnectionLost(impl_->window)) {
     events_.DisplayGone({DisplayErrorCode::kDisplayLost, "the Wayland compositor closed the connection"});
   }
