@@ -58,6 +58,15 @@ PACKAGES=(
   emscripten
   nodejs
   chromium
+  # The Windows build: MinGW-w64's cross compiler (the -posix thread model,
+  # which GoogleTest needs), GoogleTest's sources to build it for Windows,
+  # wine (64-bit, and the small launcher package) to run its tests, NSIS
+  # for the installer
+  g++-mingw-w64-x86-64-posix
+  googletest
+  wine64
+  wine
+  nsis
 )
 
 missing_packages() {

@@ -3,7 +3,8 @@
 # build/, one with AddressSanitizer and UndefinedBehaviorSanitizer in
 # build-sanitize/, an arm64 cross build in build-arm64/ whose unit tests
 # run under qemu, and the web build in build-web/ whose pages run in
-# headless Chromium. Fails if any run fails.
+# headless Chromium, and a Windows cross build in build-windows/ whose
+# tests run under wine. Fails if any run fails.
 set -euo pipefail
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -50,6 +51,11 @@ main() {
   run_suite build-web -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
     -DCMAKE_BUILD_TYPE=Release \
     -DDEMOS_NATIVE_FRAME_CHECKSUMS="$REPO_ROOT/build/tests/frame_checksums" || failed=1
+  # Windows (MinGW-w64): the core's and the programs' tests under wine, in
+  # a prefix of the build's own, and its frames against build/'s.
+  run_suite build-windows -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/x86_64-w64-mingw32.cmake" \
+    -DDEMOS_BENCH=OFF -DDEMOS_NATIVE_FRAME_CHECKSUMS="$REPO_ROOT/build/tests/frame_checksums" \
+    || failed=1
   echo
   printf '%s\n' "${SUMMARIES[@]}"
   if [[ "$failed" -ne 0 ]]; then

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace swirl {
 
@@ -37,7 +38,7 @@ Swirl::Swirl(platform::Graphics& graphics_, platform::Clock& clock_,
   ball.Unlock(0);
 
   for (int i = 0; i < 360; ++i) {
-    const double radians = i * M_PI / 180.0;
+    const double radians = i * std::numbers::pi / 180.0;
     sinTable[i] = static_cast<float>(std::sin(radians));
     cosTable[i] = static_cast<float>(std::cos(radians));
   }

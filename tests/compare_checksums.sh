@@ -15,7 +15,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 timeout -k 5 120 "$native" >"$work/native.txt"
-timeout -k 5 240 "$@" >"$work/other.txt"
+# Windows programs end their lines with CR LF.
+timeout -k 5 240 "$@" | tr -d '\r' >"$work/other.txt"
 
 frames="$(wc -l <"$work/native.txt")"
 if [[ "$frames" -lt 1000 ]]; then

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "test_support.h"
@@ -133,8 +134,8 @@ TEST_F(WormsTest, EdgePositionsExactlyOnTheBorderStay) {
 TEST_F(WormsTest, PositionsAreSummedInDoubleAndStoredInSingle) {
   typ_posWorm w{100.0f, 100.0f, 30, 0, 0};
   w = Step(w);
-  EXPECT_EQ(w.x, static_cast<float>(100.0 + std::sin(30 * M_PI / 180.0)));
-  EXPECT_EQ(w.y, static_cast<float>(100.0 + std::cos(30 * M_PI / 180.0)));
+  EXPECT_EQ(w.x, static_cast<float>(100.0 + std::sin(30 * std::numbers::pi / 180.0)));
+  EXPECT_EQ(w.y, static_cast<float>(100.0 + std::cos(30 * std::numbers::pi / 180.0)));
 }
 
 TEST_F(WormsTest, EachFrameDrawsSixDiscsAndIsPaced) {

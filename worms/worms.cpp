@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace worms {
 
@@ -11,7 +12,7 @@ constexpr int kColourCycle = 765;  // 255 steps each: red to green to blue and b
 constexpr int32_t kFrameBudgetMs = 10;
 constexpr float kDiscSize = 50.0f;
 
-double DegreesToRadians(int32_t degrees) { return degrees * M_PI / 180.0; }
+double DegreesToRadians(int32_t degrees) { return degrees * std::numbers::pi / 180.0; }
 }  // namespace
 
 Worms::Worms(platform::Graphics& graphics_, platform::Clock& clock_,

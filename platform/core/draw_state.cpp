@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace platform {
 
@@ -22,7 +23,7 @@ std::vector<Point> OvalCorners(float x, float y, float width, float height, floa
   std::vector<Point> points;
   points.reserve(static_cast<std::size_t>(corners));
   for (int i = 0; i < corners; ++i) {
-    const double theta = 2.0 * M_PI * i / corners;
+    const double theta = 2.0 * std::numbers::pi * i / corners;
     const auto dx = static_cast<float>((radiusX + radiusX * std::cos(theta)) * scaleX);
     const auto dy = static_cast<float>((radiusY + radiusY * std::sin(theta)) * scaleY);
     points.push_back(Point{x + dx, y + dy});
