@@ -14,28 +14,13 @@
 #include <vector>
 
 #include "app.h"
-#include "signals.h"
+#include "desktop_backend.h"
 #include "swirl.h"
 #include "worms.h"
 
 using namespace platform;
 
 namespace {
-
-// Passes frames on to the window, noting when each one left.
-class TimingScreen : public Screen {
- public:
-  explicit TimingScreen(Window& window) : window_(window) {}
-  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override {
-    window_.Show(rgba, width, height, changed, vsync);
-    window_.Finish();
-    shownAt.push_back(std::chrono::steady_clock::now());
-  }
-  std::vector<std::chrono::steady_clock::time_point> shownAt;
-
- private:
-  Window& window_;
-};
 
 double CpuSeconds() {
   rusage usage{};
@@ -57,26 +42,19 @@ int main(int argc, char** argv) {
   const double warmup = argc == 4 ? std::atof(argv[3]) : 0.0;
   const GraphicsMode mode = swirl ? GraphicsMode{800, 600, 0, 60, 0} : GraphicsMode{1024, 768, 32, 60, 0};
 
-  App::TuneAllocator();
-  std::string error;
-  auto window = Window::Open(mode, WindowOptions{}, error);
-  if (window == nullptr) {
-    std::fprintf(stderr, "frame_timing: %s\n", error.c_str());
-    return 1;
-  }
-  WindowClock clock(*window);
-  TimingScreen screen(*window);
-  SoftwareRenderer renderer(mode.width, mode.height, &screen);
-  window->SetDisplayListener(&renderer);
-  Graphics graphics(renderer, clock, mode.hertz);
-  Random random;
+  auto app = App::Open("frame_timing", mode);
+  if (app == nullptr) return 1;
+  auto& desktop = static_cast<DesktopBackend&>(app->backend());
   std::unique_ptr<swirl::Swirl> swirlDemo;
   std::unique_ptr<worms::Worms> wormsDemo;
   if (swirl) {
-    swirlDemo = std::make_unique<swirl::Swirl>(graphics, clock, *window, random);
+    swirlDemo = std::make_unique<swirl::Swirl>(app->graphics(), app->clock(), app->keyboard(), app->random());
   } else {
-    wormsDemo = std::make_unique<worms::Worms>(graphics, clock, *window, random);
+    wormsDemo = std::make_unique<worms::Worms>(app->graphics(), app->clock(), app->keyboard(), app->random());
   }
+  // A frame ends with its present (swirl then only asks for Escape): once
+  // OpenGL has finished it, the frame is out.
+  std::vector<std::chrono::steady_clock::time_point> shownAt;
   auto elapsed = [](std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
   };
@@ -89,10 +67,12 @@ int main(int argc, char** argv) {
       warm = true;
       start = std::chrono::steady_clock::now();
       cpuStart = CpuSeconds();
-      screen.shownAt.clear();
+      shownAt.clear();
     }
     const bool goOn = swirl ? swirlDemo->Frame() : wormsDemo->Frame();
-    if (!goOn || TerminationSignal() != 0) break;
+    desktop.Finish();
+    shownAt.push_back(std::chrono::steady_clock::now());
+    if (!goOn || !app->Running()) break;
     if (swirl) {
       mostMarks = std::max(mostMarks, swirlDemo->ttList.Count());
       mostParticles = std::max(mostParticles, swirlDemo->tpList.Count());
@@ -102,8 +82,8 @@ int main(int argc, char** argv) {
   const double cpu = CpuSeconds() - cpuStart;
 
   std::vector<double> spacing;
-  for (std::size_t i = 1; i < screen.shownAt.size(); ++i) {
-    spacing.push_back(std::chrono::duration<double, std::milli>(screen.shownAt[i] - screen.shownAt[i - 1]).count());
+  for (std::size_t i = 1; i < shownAt.size(); ++i) {
+    spacing.push_back(std::chrono::duration<double, std::milli>(shownAt[i] - shownAt[i - 1]).count());
   }
   std::sort(spacing.begin(), spacing.end());
   if (spacing.empty()) {
@@ -111,7 +91,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::printf("%s: %zu frames in %.1f s; spacing median %.2f ms, p99 %.2f ms, max %.2f ms; CPU %.1f%% of one core\n",
-              argv[1], screen.shownAt.size(), wall, spacing[spacing.size() / 2],
+              argv[1], shownAt.size(), wall, spacing[spacing.size() / 2],
               spacing[spacing.size() * 99 / 100], spacing.back(), 100.0 * cpu / wall);
   if (swirl) std::printf("swirl: at most %zu particles and %zu marks alive (life %d)\n", mostParticles, mostMarks, swirlDemo->life);
   return 0;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app.h"
 #include "gl_quad_renderer.h"
+#include "offscreen_gl.h"
 #include "swirl.h"
 #include "test_support.h"
 
@@ -21,11 +21,13 @@ namespace {
 
 using platform::testing::ForwardingRenderer;
 
-std::unique_ptr<Window> OpenOffscreen() {
-  std::string error;
-  auto window = Window::Open(GraphicsMode{800, 600, 0, 60, 0}, WindowOptions{true}, error);
-  if (window == nullptr) std::fprintf(stderr, "swirl_bench: %s\n", error.c_str());
-  return window;
+std::unique_ptr<testing::OffscreenGl> OpenOffscreen() {
+  auto offscreen = std::make_unique<testing::OffscreenGl>();
+  if (offscreen->backend == nullptr) {
+    std::fprintf(stderr, "swirl_bench: %s\n", offscreen->error.Message().c_str());
+    return nullptr;
+  }
+  return offscreen;
 }
 
 // The clock advances as a 60 Hz display would (16, 17, 17 ms), so that a
@@ -59,17 +61,18 @@ class FrameTimes {
 enum class Path { kFast, kGlQuads, kCpuOnly };
 
 void SwirlFrame(benchmark::State& state, Path path) {
-  auto window = OpenOffscreen();
-  if (!window) {
+  auto offscreen = OpenOffscreen();
+  if (!offscreen) {
     state.SkipWithError("no offscreen OpenGL");
     return;
   }
-  SoftwareRenderer fast(800, 600, window.get());
+  DesktopBackend* window = offscreen->backend.get();
+  SoftwareRenderer fast(800, 600, &window->FrameScreen());
   SoftwareRenderer cpuOnly(800, 600);
-  GlQuadRenderer glquads(*window, 800, 600);
+  GlQuadRenderer glquads(window->Surface(), 800, 600);
   ForwardingRenderer renderer(800, 600);
   ManualClock clock(1);
-  KeyState keys;
+  ScriptedKeyboard keys;
   Random random;
   Graphics graphics(renderer, clock);
   swirl::Swirl demo(graphics, clock, keys, random);
@@ -107,7 +110,7 @@ struct Mark {
 std::vector<Mark> SteadySwirlMarks() {
   ForwardingRenderer nowhere(800, 600);
   ManualClock clock(1);
-  KeyState keys;
+  ScriptedKeyboard keys;
   Random random;
   Graphics graphics(nowhere, clock);
   swirl::Swirl demo(graphics, clock, keys, random);
@@ -130,12 +133,13 @@ std::vector<Mark> SteadySwirlMarks() {
 // (MarksScattered) are scattered over the whole window, which uses the
 // caches worst.
 void FloodOfMarks(benchmark::State& state, bool swirlLike) {
-  auto window = OpenOffscreen();
-  if (!window) {
+  auto offscreen = OpenOffscreen();
+  if (!offscreen) {
     state.SkipWithError("no offscreen OpenGL");
     return;
   }
-  SoftwareRenderer renderer(800, 600, window.get());
+  DesktopBackend* window = offscreen->backend.get();
+  SoftwareRenderer renderer(800, 600, &window->FrameScreen());
   ManualClock clock;
   Graphics graphics(renderer, clock);
   const Image ball = platform::testing::BallImage();
@@ -193,9 +197,6 @@ BENCHMARK(Marks)->Arg(200000)->Unit(benchmark::kMillisecond)->UseManualTime()->M
 BENCHMARK(MarksScattered)->Arg(200000)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
 
 int main(int argc, char** argv) {
-  // As the programs do: keep freed memory rather than returning it to the
-  // system every frame.
-  App::TuneAllocator();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
+
+#include "portable_math.h"
 
 namespace swirl {
 
@@ -38,9 +39,8 @@ Swirl::Swirl(platform::Graphics& graphics_, platform::Clock& clock_,
   ball.Unlock(0);
 
   for (int i = 0; i < 360; ++i) {
-    const double radians = i * std::numbers::pi / 180.0;
-    sinTable[i] = static_cast<float>(std::sin(radians));
-    cosTable[i] = static_cast<float>(std::cos(radians));
+    sinTable[i] = static_cast<float>(platform::SineOfDegrees(i));
+    cosTable[i] = static_cast<float>(platform::CosineOfDegrees(i));
   }
   random.Seed(clock.Millisecs());
   lastMove = clock.Millisecs();

@@ -1,8 +1,12 @@
 // Prints a checksum of every frame of seeded swirl and worms runs, composited
-// by the core with a simulated clock and no keys: `frame_checksums [FRAMES]`
-// (default 600 of each). Built for this machine and for the browser
-// (WebAssembly, run under node), the two outputs must be the same: the same
-// core gives the same pixels everywhere.
+// by the core with a simulated clock and no keys:
+//   frame_checksums [SWIRL_FRAMES [WORMS_FRAMES]]
+// (default 6000 and 3000: swirl's particles live their whole lives many
+// times over, through many colour ramps and motion shuffles; worms' colours
+// go round four times). Built for this machine and for every other place
+// the programs run (arm64 under qemu, WebAssembly under node, Windows under
+// wine), the outputs must be the same: the same core gives the same pixels
+// everywhere, for as long as a program runs.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +38,7 @@ uint64_t Checksum(const platform::FrameBuffer& frame) {
 template <class Program>
 int Run(const char* name, int width, int height, platform::Millis start, int frames) {
   platform::ManualClock clock(start);
-  platform::KeyState keys;
+  platform::ScriptedKeyboard keys;
   platform::Random random;
   platform::SoftwareRenderer renderer(width, height);
   platform::Graphics graphics(renderer, clock);
@@ -78,12 +82,13 @@ int RunTies() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int frames = argc > 1 ? std::atoi(argv[1]) : 600;
-  if (frames <= 0) {
-    std::fprintf(stderr, "usage: frame_checksums [FRAMES]\n");
+  const int swirlFrames = argc > 1 ? std::atoi(argv[1]) : 6000;
+  const int wormsFrames = argc > 2 ? std::atoi(argv[2]) : 3000;
+  if (argc > 3 || swirlFrames <= 0 || wormsFrames <= 0) {
+    std::fprintf(stderr, "usage: frame_checksums [SWIRL_FRAMES [WORMS_FRAMES]]\n");
     return 2;
   }
   RunTies();
-  if (Run<swirl::Swirl>("swirl", 800, 600, 5000, frames) != 0) return 1;
-  return Run<worms::Worms>("worms", worms::kScreenWidth, worms::kScreenHeight, 7000, frames);
+  if (Run<swirl::Swirl>("swirl", 800, 600, 5000, swirlFrames) != 0) return 1;
+  return Run<worms::Worms>("worms", worms::kScreenWidth, worms::kScreenHeight, 7000, wormsFrames);
 }

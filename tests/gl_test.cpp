@@ -10,13 +10,14 @@
 
 #include <SDL2/SDL.h>
 
+#include "desktop_backend.h"
 #include "gl_presenter.h"
 #include "gl_quad_renderer.h"
-#include "signals.h"
+#include "offscreen_gl.h"
 #include "graphics.h"
+#include "signals.h"
 #include "software_renderer.h"
 #include "test_support.h"
-#include "window.h"
 
 using namespace platform;
 using platform::testing::BallImage;
@@ -26,14 +27,15 @@ namespace {
 class OffscreenGl : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    window_ = Window::Open(GraphicsMode{800, 600, 0, 60, 0}, WindowOptions{true}, error);
-    ASSERT_NE(window_, nullptr) << error;
+    offscreen_ = std::make_unique<platform::testing::OffscreenGl>();
+    window_ = offscreen_->backend.get();
+    ASSERT_NE(window_, nullptr) << offscreen_->error.Message();
     // SDL falls back quietly when a driver is missing; make sure these
     // pixels come from the offscreen GL driver.
     ASSERT_EQ(window_->VideoDriver(), "offscreen");
   }
-  std::unique_ptr<Window> window_;
+  std::unique_ptr<platform::testing::OffscreenGl> offscreen_;
+  DesktopBackend* window_ = nullptr;
 };
 
 
@@ -78,7 +80,7 @@ void DrawMarks(Draw&& draw) {
 
 TEST_F(OffscreenGl, MarksMatchTheQuadPathWithinOnePerChannel) {
   Image ball = BallImage();
-  GlQuadRenderer gl(*window_, 800, 600);
+  GlQuadRenderer gl(window_->Surface(), 800, 600);
   SoftwareRenderer cpu(800, 600);
   for (Renderer* renderer : {static_cast<Renderer*>(&gl), static_cast<Renderer*>(&cpu)}) {
     DrawState state;
@@ -134,7 +136,7 @@ TEST_F(OffscreenGl, GeneralDrawsMatchTheQuadPath) {
       {"unfiltered blocks", &nearest, 600, 400, 12.3f, 12.3f, kMaskBlend, 1, {255, 255, 255}},
       {"over the edge", &gradient, 795, 598, 8, 8, kLightBlend, 1, {255, 255, 255}},
   };
-  GlQuadRenderer gl(*window_, 800, 600);
+  GlQuadRenderer gl(window_->Surface(), 800, 600);
   SoftwareRenderer cpu(800, 600);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,7 +157,7 @@ TEST_F(OffscreenGl, GeneralDrawsMatchTheQuadPath) {
 }
 
 TEST_F(OffscreenGl, OvalsMatchTheQuadPathExactly) {
-  GlQuadRenderer gl(*window_, 800, 600);
+  GlQuadRenderer gl(window_->Surface(), 800, 600);
   SoftwareRenderer cpu(800, 600);
   DrawState state;
   state.blend = kLightBlend;
@@ -179,7 +181,7 @@ TEST_F(OffscreenGl, OvalsMatchTheQuadPathExactly) {
 // Presents update only what changed; the window must still show each
 // frame whole, exactly as composited.
 TEST_F(OffscreenGl, TheWindowShowsEachPresentedFrameExactly) {
-  SoftwareRenderer cpu(800, 600, window_.get());
+  SoftwareRenderer cpu(800, 600, &window_->FrameScreen());
   ManualClock clock;
   Graphics graphics(cpu, clock);
   const Image ball = BallImage();
@@ -200,7 +202,7 @@ TEST_F(OffscreenGl, TheWindowShowsEachPresentedFrameExactly) {
 }
 
 TEST_F(OffscreenGl, FaintDiscsReachTheScreenExactly) {
-  SoftwareRenderer cpu(800, 600, window_.get());
+  SoftwareRenderer cpu(800, 600, &window_->FrameScreen());
   ManualClock clock;
   Graphics graphics(cpu, clock);
   graphics.SetAlpha(0.1f);
@@ -242,14 +244,17 @@ TEST_F(OffscreenGl, KeyEventsReachTheKeyboard) {
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     SDL_PushEvent(&event);
   };
+  auto pump = [&] { window_->PumpEvents(Backend::kPollOnly); };
   push(SDL_KEYDOWN, SDLK_ESCAPE, false);
   push(SDL_KEYDOWN, SDLK_ESCAPE, true);
-  EXPECT_TRUE(window_->KeyDown(kKeyEscape));
-  EXPECT_EQ(window_->KeyHit(kKeyEscape), 1);
+  pump();
+  EXPECT_TRUE(offscreen_->keys.KeyDown(kKeyEscape));
+  EXPECT_EQ(offscreen_->keys.KeyHit(kKeyEscape), 1);
   push(SDL_KEYUP, SDLK_ESCAPE, false);
   push(SDL_KEYDOWN, SDLK_a, false);
-  EXPECT_FALSE(window_->KeyDown(kKeyEscape));
-  EXPECT_TRUE(window_->KeyDown('A'));
+  pump();
+  EXPECT_FALSE(offscreen_->keys.KeyDown(kKeyEscape));
+  EXPECT_TRUE(offscreen_->keys.KeyDown('A'));
 
   // Presses not yet queried are forgotten when the focus goes.
   push(SDL_KEYDOWN, SDLK_ESCAPE, false);
@@ -257,17 +262,19 @@ TEST_F(OffscreenGl, KeyEventsReachTheKeyboard) {
   focus.type = SDL_WINDOWEVENT;
   focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
   SDL_PushEvent(&focus);
-  EXPECT_EQ(window_->KeyHit(kKeyEscape), 0);
+  pump();
+  EXPECT_EQ(offscreen_->keys.KeyHit(kKeyEscape), 0);
 
   // The close request changes nothing.
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  window_->PumpEvents();
+  pump();
   EXPECT_EQ(TerminationSignal(), 0);
+  EXPECT_FALSE(offscreen_->events.EndRequested());
 }
 
-TEST(VirtualKeys, SdlKeysMapToVirtualKeyCodes) {
+TEST(VirtualKeys, SdlKeysMapToVirtualKeyNumbers) {
   struct Case {
     SDL_Keycode sdl;
     int virtualKey;

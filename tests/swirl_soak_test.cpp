@@ -44,7 +44,7 @@ TEST(SwirlSoak, AMillionFramesStayBounded) {
   // The clock starts a minute before 2^31 and passes it early in the run
   // (a million 16 ms frames are about 4.4 hours).
   ManualClock clock(0x7FFF0000u);
-  KeyState keys;
+  ScriptedKeyboard keys;
   Random random;
   platform::testing::ForwardingRenderer renderer(800, 600);  // draws go nowhere
   Graphics graphics(renderer, clock);

@@ -46,7 +46,7 @@ class SwirlTest : public ::testing::Test {
   }
 
   ManualClock clock;
-  KeyState keys;
+  ScriptedKeyboard keys;
   Random random;
   RecordingRenderer renderer{800, 600};
   Graphics graphics;
@@ -316,7 +316,7 @@ TEST_F(SwirlTest, MarksAddUpAndTheStateIsRestored) {
 }
 
 TEST_F(SwirlTest, EscapeDuringTheFirstFrameEndsAfterThatFrameIsShown) {
-  keys.Press(kKeyEscape);
+  keys.Pressed(kKeyEscape, false);
   EXPECT_FALSE(swirl.Frame());
   EXPECT_EQ(renderer.presents, 1);
 }

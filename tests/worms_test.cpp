@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <vector>
 
+#include "portable_math.h"
 #include "test_support.h"
 
 using namespace platform;
@@ -48,7 +48,7 @@ class WormsTest : public ::testing::Test {
   }
 
   CountingClock clock;
-  KeyState keys;
+  ScriptedKeyboard keys;
   Random random;
   RecordingRenderer renderer;
   Graphics graphics;
@@ -134,8 +134,8 @@ TEST_F(WormsTest, EdgePositionsExactlyOnTheBorderStay) {
 TEST_F(WormsTest, PositionsAreSummedInDoubleAndStoredInSingle) {
   typ_posWorm w{100.0f, 100.0f, 30, 0, 0};
   w = Step(w);
-  EXPECT_EQ(w.x, static_cast<float>(100.0 + std::sin(30 * std::numbers::pi / 180.0)));
-  EXPECT_EQ(w.y, static_cast<float>(100.0 + std::cos(30 * std::numbers::pi / 180.0)));
+  EXPECT_EQ(w.x, static_cast<float>(100.0 + SineOfDegrees(30)));
+  EXPECT_EQ(w.y, static_cast<float>(100.0 + CosineOfDegrees(30)));
 }
 
 TEST_F(WormsTest, EachFrameDrawsSixDiscsAndIsPaced) {
@@ -173,19 +173,20 @@ TEST_F(WormsTest, ASlowFrameSkipsTheBudgetSleep) {
 }
 
 TEST_F(WormsTest, EscapeDownEndsBeforeDrawing) {
-  keys.Press(kKeyEscape);
+  keys.Pressed(kKeyEscape, false);
   EXPECT_FALSE(painter.Frame());
   EXPECT_TRUE(renderer.ovals.empty());
   EXPECT_TRUE(renderer.presentedAt.empty());
 }
 
 TEST_F(WormsTest, EscapeHeldFromBeforeTheStartIsIgnoredUntilPressedAgain) {
-  keys.IgnoreUntilReleased(kKeyEscape);
-  keys.Press(kKeyEscape, true);
+  const int held[] = {kKeyEscape};
+  keys.FocusGained(held);
+  keys.Pressed(kKeyEscape, true);
   EXPECT_TRUE(painter.Frame());
-  keys.Release(kKeyEscape);
+  keys.Released(kKeyEscape);
   EXPECT_TRUE(painter.Frame());
-  keys.Press(kKeyEscape);
+  keys.Pressed(kKeyEscape, false);
   EXPECT_FALSE(painter.Frame());
 }
 

@@ -102,7 +102,7 @@ constexpr platform::Millis kStart = 20260101;
 // filled out and tilted. The square is the middle of its 800 x 600 window.
 Picture SwirlPicture() {
   platform::ManualClock clock(kStart);
-  platform::KeyState keys;
+  platform::ScriptedKeyboard keys;
   platform::Random random;
   platform::SoftwareRenderer renderer(800, 600);
   platform::Graphics graphics(renderer, clock);
@@ -115,7 +115,7 @@ Picture SwirlPicture() {
 // few times. The square is the middle of the 1024 x 768 screen.
 Picture WormsPicture() {
   platform::ManualClock clock(kStart);
-  platform::KeyState keys;
+  platform::ScriptedKeyboard keys;
   platform::Random random;
   platform::SoftwareRenderer renderer(worms::kScreenWidth, worms::kScreenHeight);
   platform::Graphics graphics(renderer, clock);

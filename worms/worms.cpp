@@ -1,8 +1,8 @@
 #include "worms.h"
 
-#include <cmath>
 #include <memory>
-#include <numbers>
+
+#include "portable_math.h"
 
 namespace worms {
 
@@ -11,8 +11,6 @@ constexpr int kWormCount = 6;
 constexpr int kColourCycle = 765;  // 255 steps each: red to green to blue and back
 constexpr int32_t kFrameBudgetMs = 10;
 constexpr float kDiscSize = 50.0f;
-
-double DegreesToRadians(int32_t degrees) { return degrees * std::numbers::pi / 180.0; }
 }  // namespace
 
 Worms::Worms(platform::Graphics& graphics_, platform::Clock& clock_,
@@ -82,8 +80,8 @@ void Worms::Update(typ_posWorm& w) {
   if (w.dir < 0) w.dir += 360;
 
   // Sums in double precision, stored in single.
-  w.x = static_cast<float>(static_cast<double>(w.x) + std::sin(DegreesToRadians(w.dir)));
-  w.y = static_cast<float>(static_cast<double>(w.y) + std::cos(DegreesToRadians(w.dir)));
+  w.x = static_cast<float>(static_cast<double>(w.x) + platform::SineOfDegrees(w.dir));
+  w.y = static_cast<float>(static_cast<double>(w.y) + platform::CosineOfDegrees(w.dir));
 
   // Off one edge, on at the other; exactly 0, 1024 or 768 stays.
   if (!(w.x >= 0.0f)) w.x = static_cast<float>(kScreenWidth);

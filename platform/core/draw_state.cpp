@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "portable_math.h"
+
 namespace platform {
 
 uint8_t AlphaByte(float alpha) {
@@ -24,8 +26,8 @@ std::vector<Point> OvalCorners(float x, float y, float width, float height, floa
   points.reserve(static_cast<std::size_t>(corners));
   for (int i = 0; i < corners; ++i) {
     const double theta = 2.0 * std::numbers::pi * i / corners;
-    const auto dx = static_cast<float>((radiusX + radiusX * std::cos(theta)) * scaleX);
-    const auto dy = static_cast<float>((radiusY + radiusY * std::sin(theta)) * scaleY);
+    const auto dx = static_cast<float>((radiusX + radiusX * Cosine(theta)) * scaleX);
+    const auto dy = static_cast<float>((radiusY + radiusY * Sine(theta)) * scaleY);
     points.push_back(Point{x + dx, y + dy});
   }
   return points;

@@ -8,13 +8,18 @@ void KeyState::IgnoreUntilReleased(int key) {
   down_[key] = false;
 }
 
-void KeyState::Press(int key, bool repeat) {
+void KeyState::Pressed(int key, bool repeat) {
   if (!Valid(key) || ignored_[key]) return;
+  if (repeat && !down_[key]) {
+    // Held since before the focus came: no press happened here.
+    IgnoreUntilReleased(key);
+    return;
+  }
   if (!repeat && !down_[key]) ++hits_[key];
   down_[key] = true;
 }
 
-void KeyState::Release(int key) {
+void KeyState::Released(int key) {
   if (!Valid(key)) return;
   ignored_[key] = false;
   down_[key] = false;
@@ -25,19 +30,23 @@ void KeyState::FocusLost() {
   down_.fill(false);
 }
 
+void KeyState::FocusGained(std::span<const int> keysDown) {
+  for (int key : keysDown) IgnoreUntilReleased(key);
+}
+
 void KeyState::Reset() {
   hits_.fill(0);
   down_.fill(false);
   ignored_.fill(false);
 }
 
-int KeyState::KeyHit(int key) {
+int KeyState::Hits(int key) {
   if (!Valid(key)) return 0;
   const int hits = hits_[key];
   hits_[key] = 0;
   return hits;
 }
 
-bool KeyState::KeyDown(int key) { return Valid(key) && down_[key]; }
+bool KeyState::Down(int key) const { return Valid(key) && down_[key]; }
 
 }  // namespace platform

@@ -3,9 +3,8 @@
 // SoftwareRenderer composites every draw on the CPU into frame buffers of
 // its own and hands the finished frame to a Screen; it is the renderer the
 // programs use, fast without a GPU and the same to the pixel on every
-// machine. The desktop backend's GlQuadRenderer draws each image as two
-// textured triangles through OpenGL; it is the reference the software path
-// is tested and measured against.
+// machine. The tests bring others (a reference that draws through OpenGL,
+// renderers that record).
 #pragma once
 
 #include <algorithm>

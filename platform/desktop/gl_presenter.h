@@ -1,4 +1,5 @@
-// GlPresenter: puts the compositor's finished frames on a GlSurface.
+// GlPresenter: the desktop's Screen, putting the compositor's finished
+// frames on a GlSurface.
 //
 // A frame goes to OpenGL as one RGBA texture (a plain copy, the compositor's
 // own layout) and is drawn as one textured quad; on a drawable of another
@@ -34,7 +35,7 @@ class DamageHistory {
   int known_ = 0;
 };
 
-class GlPresenter {
+class GlPresenter : public Screen {
  public:
   // Copies `area` of the back buffer to the window; `height` is the
   // drawable's, for systems that count rows from the bottom.
@@ -55,12 +56,11 @@ class GlPresenter {
   // The surface's GL context must be current from here to the destructor.
   GlPresenter(GlSurface& surface, Method method, SubBufferCopy copy = {},
               DamageSwap damageSwap = {});
-  ~GlPresenter();
+  ~GlPresenter() override;
   GlPresenter(const GlPresenter&) = delete;
   GlPresenter& operator=(const GlPresenter&) = delete;
 
-  // As Screen::Show.
-  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync);
+  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
   // The window or the back buffer no longer shows our picture (an exposure,
   // or a display given back): the next present draws and shows all of it.
   void ForgetShownPicture();

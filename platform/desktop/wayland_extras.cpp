@@ -2,6 +2,8 @@
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <SDL2/SDL_syswm.h>
+#include <wayland-client-core.h>
 
 #include <cstring>
 
@@ -49,6 +51,13 @@ GlPresenter::DamageSwap DamageSwap() {
     return eglQuerySurface(display, surface, EGL_BUFFER_AGE_EXT, &age) ? static_cast<int>(age) : 0;
   };
   return damageSwap;
+}
+
+bool ConnectionLost(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND) return false;
+  return wl_display_get_error(info.info.wl.display) != 0;
 }
 
 }  // namespace platform::wayland

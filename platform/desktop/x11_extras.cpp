@@ -6,7 +6,6 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 
 #include <cstring>
 
@@ -17,31 +16,6 @@ namespace {
 bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
   return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
-}
-
-// Keysyms whose SDL key code is not the keysym itself (as it is for the
-// lower-case letters, the digits and the space).
-struct KeysymKey {
-  KeySym keysym;
-  SDL_Keycode sdl;
-};
-constexpr KeysymKey kKeysymKeys[] = {
-    {XK_BackSpace, SDLK_BACKSPACE}, {XK_Tab, SDLK_TAB},         {XK_Return, SDLK_RETURN},
-    {XK_Shift_L, SDLK_LSHIFT},      {XK_Shift_R, SDLK_RSHIFT},  {XK_Control_L, SDLK_LCTRL},
-    {XK_Control_R, SDLK_RCTRL},     {XK_Alt_L, SDLK_LALT},      {XK_Alt_R, SDLK_RALT},
-    {XK_Escape, SDLK_ESCAPE},       {XK_Left, SDLK_LEFT},       {XK_Up, SDLK_UP},
-    {XK_Right, SDLK_RIGHT},         {XK_Down, SDLK_DOWN},
-};
-
-SDL_Keycode KeycodeForKeysym(KeySym keysym) {
-  if ((keysym >= XK_a && keysym <= XK_z) || (keysym >= XK_0 && keysym <= XK_9) || keysym == XK_space) {
-    return static_cast<SDL_Keycode>(keysym);
-  }
-  if (keysym >= XK_F1 && keysym <= XK_F12) return SDLK_F1 + static_cast<SDL_Keycode>(keysym - XK_F1);
-  for (const KeysymKey& key : kKeysymKeys) {
-    if (key.keysym == keysym) return key.sdl;
-  }
-  return SDLK_UNKNOWN;
 }
 
 using CopySubBufferFunction = void (*)(Display*, GLXDrawable, int, int, int, int);
@@ -78,18 +52,15 @@ void KeepClientPosition(SDL_Window* window) {
   XFlush(display);
 }
 
-std::vector<SDL_Keycode> KeysDown(SDL_Window* window) {
-  std::vector<SDL_Keycode> down;
+std::vector<unsigned long> KeysymsDown(SDL_Window* window) {
+  std::vector<unsigned long> down;
   SDL_SysWMinfo info;
   if (!X11Info(window, info)) return down;
   char keymap[32];
   XQueryKeymap(info.info.x11.display, keymap);
   for (int keycode = 8; keycode < 256; ++keycode) {
     if ((keymap[keycode / 8] & (1 << (keycode % 8))) == 0) continue;
-    // Level 0: the key as it is without modifiers (lower-case letters).
-    const KeySym keysym = XkbKeycodeToKeysym(info.info.x11.display, static_cast<KeyCode>(keycode), 0, 0);
-    const SDL_Keycode key = KeycodeForKeysym(keysym);
-    if (key != SDLK_UNKNOWN) down.push_back(key);
+    down.push_back(XkbKeycodeToKeysym(info.info.x11.display, static_cast<KeyCode>(keycode), 0, 0));
   }
   return down;
 }

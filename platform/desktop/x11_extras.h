@@ -4,7 +4,6 @@
 // nothing (or returns nothing) on a window of another driver.
 #pragma once
 
-#include <SDL2/SDL_keycode.h>
 #include <SDL2/SDL_video.h>
 
 #include <vector>
@@ -23,10 +22,11 @@ void OfferOnlyCloseBox(SDL_Window* window);
 // before the window is mapped: managers read the hints when they take it.
 void KeepClientPosition(SDL_Window* window);
 
-// The keys the X server has down now, as SDL key codes. SDL learns of a key
-// held since before its window had the focus only when it is pressed again,
-// and would take the keyboard's auto-repeat of it for a fresh press.
-std::vector<SDL_Keycode> KeysDown(SDL_Window* window);
+// The keys the X server has down now, as keysyms of level 0 (lower-case
+// letters). SDL learns of a key held since before its window had the focus
+// only when it is pressed again, and would take the keyboard's auto-repeat
+// of it for a fresh press.
+std::vector<unsigned long> KeysymsDown(SDL_Window* window);
 
 // GLX_MESA_copy_sub_buffer for the current GL context: copies a box of the
 // back buffer to the window without a swap, so the back buffer keeps its

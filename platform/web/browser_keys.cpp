@@ -1,55 +1,52 @@
 #include "browser_keys.h"
 
+#include "keys.h"
+
 namespace platform::web {
 
-int VirtualKeyForBrowserCode(int code) {
-  if (code >= 'A' && code <= 'Z') return code;
-  if (code >= '0' && code <= '9') return code;
-  if (code >= 112 && code <= 123) return code;  // F1..F12
-  switch (code) {
-    case 8:   // Backspace
-    case 9:   // Tab
-    case 13:  // Enter
-    case 16:  // Shift
-    case 17:  // Ctrl
-    case 18:  // Alt
-    case kKeyEscape:
-    case 32:  // space
-    case 37:  // the arrows: left, up, right, down
-    case 38:
-    case 39:
-    case 40:
-      return code;
-    default:
-      return -1;
+namespace {
+
+struct KeyName {
+  std::string_view name;
+  VirtualKey key;
+};
+// KeyboardEvent.key of the named keys, with the older names some browsers
+// still give.
+constexpr KeyName kKeyNames[] = {
+    {"Escape", kKeyEscape}, {"Esc", kKeyEscape},         {"Backspace", kKeyBackspace},
+    {"Tab", kKeyTab},       {"Enter", kKeyEnter},        {"Shift", kKeyShift},
+    {"Control", kKeyControl}, {"Alt", kKeyAlt},          {" ", kKeySpace},
+    {"Spacebar", kKeySpace}, {"ArrowLeft", kKeyLeft},    {"ArrowUp", kKeyUp},
+    {"ArrowRight", kKeyRight}, {"ArrowDown", kKeyDown},  {"Left", kKeyLeft},
+    {"Up", kKeyUp},         {"Right", kKeyRight},        {"Down", kKeyDown},
+};
+
+int VirtualKeyForName(std::string_view key) {
+  for (const KeyName& named : kKeyNames) {
+    if (named.name == key) return named.key;
   }
+  if (key.size() == 1) {
+    const char c = key[0];
+    if (c >= 'a' && c <= 'z') return c - 'a' + kKeyA;
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+  }
+  // F1..F12
+  if (key.size() >= 2 && key.size() <= 3 && key[0] == 'F') {
+    int number = 0;
+    for (char digit : key.substr(1)) {
+      if (digit < '0' || digit > '9') return -1;
+      number = number * 10 + (digit - '0');
+    }
+    if (number >= 1 && number <= 12 && key[1] != '0') return kKeyF1 + number - 1;
+  }
+  return -1;
 }
 
-void ApplyKeyEvent(KeyState& keys, int packed) {
-  const auto kind = static_cast<KeyEventKind>(packed >> 16);
-  if (kind == KeyEventKind::kFocusLost) {
-    keys.FocusLost();
-    return;
-  }
-  const int key = VirtualKeyForBrowserCode(packed & 0xFFFF);
-  if (key < 0) return;
-  switch (kind) {
-    case KeyEventKind::kPress:
-      keys.Press(key);
-      break;
-    case KeyEventKind::kRepeat:
-      if (keys.KeyDown(key)) {
-        keys.Press(key, true);
-      } else {
-        keys.IgnoreUntilReleased(key);
-      }
-      break;
-    case KeyEventKind::kRelease:
-      keys.Release(key);
-      break;
-    case KeyEventKind::kFocusLost:
-      break;
-  }
+}  // namespace
+
+int VirtualKeyForBrowser(int keyCode, std::string_view key) {
+  if (keyCode != 0) return IsProgramKey(keyCode) ? keyCode : -1;
+  return VirtualKeyForName(key);
 }
 
 }  // namespace platform::web

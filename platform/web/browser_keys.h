@@ -1,36 +1,25 @@
-// Key events as the page reports them, and what each does to the key state.
-//
-// The page queues keydown, keyup and blur events as they happen; the
-// program takes them in order whenever it asks about keys or waits. Kept
-// apart from the browser calls so the rules are tested on any machine.
+// The page's key events, as the page hands them to the program, and their
+// translation to virtual-key numbers. Kept apart from the browser calls so
+// the translation is tested on any machine.
 #pragma once
 
-#include "keyboard.h"
+#include <string_view>
 
 namespace platform::web {
 
+// What the page saw, in the order it saw it.
 enum class KeyEventKind : int {
+  kNone = 0,       // the queue is empty
   kPress = 1,      // keydown, not the keyboard's auto-repeat
   kRepeat = 2,     // keydown from auto-repeat
   kRelease = 3,    // keyup
   kFocusLost = 4,  // the page lost the focus (no key)
 };
 
-// An event as the page packs it into one integer: kind << 16 | key code.
-constexpr int PackKeyEvent(KeyEventKind kind, int browserKeyCode) {
-  return static_cast<int>(kind) << 16 | (browserKeyCode & 0xFFFF);
-}
-
-// The virtual-key code for a browser key code (KeyboardEvent.keyCode, which
-// uses the same numbers), or -1 for keys the programs cannot name: the
-// same set the desktop offers (letters, digits, F1..F12, Backspace, Tab,
-// Enter, Shift, Ctrl, Alt, Escape, space and the arrows).
-int VirtualKeyForBrowserCode(int code);
-
-// Applies one packed event. An auto-repeat of a key not known to be down
-// means it was already held when the page got the focus (or the program
-// started): like the desktop, it then counts neither as down nor as hit
-// until it has been released.
-void ApplyKeyEvent(KeyState& keys, int packed);
+// The virtual-key number of a key event, or -1 for keys the programs
+// cannot name. `keyCode` is KeyboardEvent.keyCode, which uses the
+// virtual-key numbers; events made by scripts carry only `key`
+// (KeyboardEvent.key), and keyCode 0.
+int VirtualKeyForBrowser(int keyCode, std::string_view key);
 
 }  // namespace platform::web

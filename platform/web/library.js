@@ -1,7 +1,9 @@
-// The page side of the web backend (see canvas.h): the canvas and how
-// frames reach it (a 2D context's putImageData, or a WebGL texture), the key event queue, the waits that hand the thread to
-// the browser, the browser's full screen, and figures the page and its
-// tests read (window.demoStats, window.demoReadPixels).
+// The page side of the web backend (see web_backend.cpp): the canvas and
+// how frames reach it (a 2D context's putImageData, or a WebGL texture),
+// the key event queue, the waits that hand the thread to the browser, and
+// the browser's full screen. A page that defines window.demoTestHooks (the
+// tests' instruments do) is told when the program opens, presents, waits
+// and wakes; the shipped pages define none and pay one test a call.
 mergeInto(LibraryManager.library, {
   $WebDemo__deps: ['$callUserCallback'],
   $WebDemo: {
@@ -10,68 +12,39 @@ mergeInto(LibraryManager.library, {
     fullScreen: false,
     keyboardLocked: false,
     keys: [],
-    // Busy time: from each wake-up to the next wait, added up per frame.
-    busyStart: 0,
-    busy: 0,
-    // The last frames: when each was presented, how long the present and
-    // the frame's work took (milliseconds).
-    presentedAt: [],
-    presentMs: [],
-    workMs: [],
-    frames: 0,
-    lastFrame: null,  // [address, width, height] of the frame on screen
+    hooks: null,  // window.demoTestHooks, when a test page installs them
     yieldChannel: null,
     yieldPending: null,
 
-    // Packs an event as canvas.h's PackKeyEvent does.
-    queueKey: function(kind, code) {
-      if (WebDemo.keys.length < 1024) WebDemo.keys.push(kind << 16 | (code & 0xFFFF));
-    },
-
-    // KeyboardEvent.keyCode where the browser gives it (the virtual-key
-    // numbers); events made by scripts carry only `key`.
-    keyCodeOf: function(event) {
-      if (event.keyCode) return event.keyCode;
-      var key = event.key || '';
-      var named = {
-        'Backspace': 8, 'Tab': 9, 'Enter': 13, 'Shift': 16, 'Control': 17, 'Alt': 18,
-        'Escape': 27, 'Esc': 27, ' ': 32, 'Spacebar': 32, 'ArrowLeft': 37, 'ArrowUp': 38,
-        'ArrowRight': 39, 'ArrowDown': 40, 'Left': 37, 'Up': 38, 'Right': 39, 'Down': 40
-      };
-      if (named.hasOwnProperty(key)) return named[key];
-      var f = /^F([1-9]|1[0-2])$/.exec(key);
-      if (f) return 111 + Number(f[1]);
-      if (key.length === 1) {
-        var c = key.toUpperCase().charCodeAt(0);
-        if ((c >= 65 && c <= 90) || (c >= 48 && c <= 57)) return c;
+    // Kinds as browser_keys.h numbers them; the program translates the key.
+    queueKey: function(kind, event) {
+      if (WebDemo.keys.length < 1024) {
+        WebDemo.keys.push([kind, event ? event.keyCode || 0 : 0, event ? event.key || '' : '']);
       }
-      return 0;
     },
 
     onKeyDown: function(event) {
       if (ABORT) return;
-      var code = WebDemo.keyCodeOf(event);
-      if (code === 0) return;
-      WebDemo.queueKey(event.repeat ? 2 : 1, code);
-      if (WebDemo.fullScreen && code === 70 && !event.repeat && !document.fullscreenElement) {
+      WebDemo.queueKey(event.repeat ? 2 : 1, event);
+      if (WebDemo.fullScreen && (event.key === 'f' || event.key === 'F') && !event.repeat &&
+          !document.fullscreenElement) {
         WebDemo.enterFullScreen();
       }
       // Keys the page would scroll or move the focus with; browser shortcuts
       // (with Ctrl, Alt or Meta) and the function keys stay the browser's.
       if (!event.ctrlKey && !event.altKey && !event.metaKey &&
-          [8, 9, 13, 32, 37, 38, 39, 40].indexOf(code) >= 0) {
+          ['Backspace', 'Tab', 'Enter', ' ', 'ArrowLeft', 'ArrowUp', 'ArrowRight',
+           'ArrowDown'].indexOf(event.key) >= 0) {
         event.preventDefault();
       }
     },
 
     onKeyUp: function(event) {
-      if (ABORT) return;
-      var code = WebDemo.keyCodeOf(event);
-      if (code !== 0) WebDemo.queueKey(3, code);
+      if (!ABORT) WebDemo.queueKey(3, event);
     },
 
     onBlur: function() {
-      if (!ABORT) WebDemo.queueKey(4, 0);
+      if (!ABORT) WebDemo.queueKey(4, null);
     },
 
     enterFullScreen: function() {
@@ -98,8 +71,9 @@ mergeInto(LibraryManager.library, {
       if (!locked) {
         // Escape went to the browser, which left full screen: the program
         // still gets the Escape the user pressed, held for a few frames.
-        WebDemo.queueKey(1, 27);
-        setTimeout(function() { WebDemo.queueKey(3, 27); }, 250);
+        var escape = {keyCode: 27, key: 'Escape'};
+        WebDemo.queueKey(1, escape);
+        setTimeout(function() { WebDemo.queueKey(3, escape); }, 250);
       }
     },
 
@@ -216,44 +190,12 @@ mergeInto(LibraryManager.library, {
       WebDemo.yieldChannel.port2.postMessage(0);
     },
 
-    median: function(values) {
-      if (values.length === 0) return 0;
-      var sorted = values.slice().sort(function(a, b) { return a - b; });
-      return sorted[sorted.length >> 1];
-    },
-
-    mean: function(values) {
-      var sum = 0;
-      for (var i = 0; i < values.length; i++) sum += values[i];
-      return values.length ? sum / values.length : 0;
-    },
-
-    // Frame rate and times over the frames of the last `seconds` seconds.
-    stats: function(seconds) {
-      var since = performance.now() - 1000 * (seconds || 2);
-      var first = 0;
-      while (first < WebDemo.presentedAt.length && WebDemo.presentedAt[first] < since) first++;
-      var times = WebDemo.presentedAt.slice(first);
-      var span = times.length > 1 ? times[times.length - 1] - times[0] : 0;
-      var present = WebDemo.presentMs.slice(first), work = WebDemo.workMs.slice(first);
-      return {
-        frames: WebDemo.frames,
-        presenter: WebDemo.presenter ? WebDemo.presenter.kind : 'none',
-        fullScreenMode: WebDemo.fullScreen,
-        keyboardLocked: WebDemo.keyboardLocked,
-        fps: span > 0 ? (times.length - 1) * 1000 / span : 0,
-        presentMedianMs: WebDemo.median(present),
-        presentMeanMs: WebDemo.mean(present),
-        workMedianMs: WebDemo.median(work),
-        workMeanMs: WebDemo.mean(work)
-      };
-    },
   },
 
   web_open__deps: ['$WebDemo'],
-  web_open: function(width, height, fullScreen) {
+  web_open: function(width, height, fullScreen, noCanvas, refused) {
     var canvas = Module['canvas'] || document.getElementById('canvas');
-    if (!canvas) return 1;
+    if (!canvas) return noCanvas;
     canvas.width = width;
     canvas.height = height;
     WebDemo.canvas = canvas;
@@ -266,7 +208,7 @@ mergeInto(LibraryManager.library, {
     WebDemo.presenter = wanted === 'webgl'
         ? WebDemo.makeWebGlPresenter(canvas) || WebDemo.make2dPresenter(canvas)
         : WebDemo.make2dPresenter(canvas) || WebDemo.makeWebGlPresenter(canvas);
-    if (!WebDemo.presenter) return 2;
+    if (!WebDemo.presenter) return refused;
     document.body.classList.add(fullScreen ? 'full-screen' : 'window');
     window.addEventListener('keydown', WebDemo.onKeyDown, true);
     window.addEventListener('keyup', WebDemo.onKeyUp, true);
@@ -275,49 +217,44 @@ mergeInto(LibraryManager.library, {
       (canvas.parentElement || canvas).addEventListener('click', WebDemo.enterFullScreen);
       document.addEventListener('fullscreenchange', WebDemo.onFullScreenChange);
     }
-    window['demoStats'] = WebDemo.stats;
-    window['demoReadPixels'] = function() { return WebDemo.presenter.readPixels(); };
-    // The frame on screen as the program made it, to compare with the above.
-    window['demoFrame'] = function() {
-      var f = WebDemo.lastFrame;
-      return f ? HEAPU8.slice(f[0], f[0] + f[1] * f[2] * 4) : null;
-    };
     WebDemo.keys = [];
-    WebDemo.busyStart = performance.now();
+    WebDemo.hooks = window['demoTestHooks'] || null;
+    if (WebDemo.hooks) {
+      WebDemo.hooks.opened({
+        canvas: canvas,
+        presenter: WebDemo.presenter,
+        heap: function() { return HEAPU8; },
+        fullScreen: WebDemo.fullScreen,
+        keyboardLocked: function() { return WebDemo.keyboardLocked; },
+      });
+    }
     return 0;
   },
 
   web_present__deps: ['$WebDemo'],
   web_present: function(address, width, height, left, top, right, bottom) {
-    var start = performance.now();
+    var hooks = WebDemo.hooks;
+    var start = hooks ? performance.now() : 0;
     WebDemo.presenter.present(address, width, height, left, top, right, bottom);
-    var end = performance.now();
-    WebDemo.lastFrame = [address, width, height];
-    WebDemo.frames++;
-    WebDemo.presentedAt.push(end);
-    WebDemo.presentMs.push(end - start);
-    WebDemo.workMs.push(WebDemo.busy + end - WebDemo.busyStart);
-    WebDemo.busy = 0;
-    WebDemo.busyStart = end;
-    if (WebDemo.presentedAt.length > 2000) {
-      WebDemo.presentedAt.splice(0, 1000);
-      WebDemo.presentMs.splice(0, 1000);
-      WebDemo.workMs.splice(0, 1000);
-    }
+    if (hooks) hooks.presented(address, width, height, start, performance.now());
   },
 
   web_next_key_event__deps: ['$WebDemo'],
-  web_next_key_event: function() {
-    return WebDemo.keys.length ? WebDemo.keys.shift() : 0;
+  web_next_key_event: function(keyCode, key, capacity) {
+    var event = WebDemo.keys.shift();
+    if (!event) return 0;
+    HEAP32[keyCode >> 2] = event[1];
+    stringToUTF8(event[2], key, capacity);
+    return event[0];
   },
 
   // Listed in ASYNCIFY_IMPORTS: suspends the program until woken.
   web_wait__deps: ['$WebDemo', '$callUserCallback'],
   web_wait: function(ms) {
     Asyncify.handleSleep(function(wakeUp) {
-      WebDemo.busy += performance.now() - WebDemo.busyStart;
+      if (WebDemo.hooks) WebDemo.hooks.waiting();
       var wake = function() {
-        WebDemo.busyStart = performance.now();
+        if (WebDemo.hooks) WebDemo.hooks.woke();
         callUserCallback(wakeUp);
       };
       if (ms > 0) {

@@ -10,7 +10,9 @@
 #    back from another, is no press; released and pressed again, it is;
 #  - worms: full screen at the compositor's 1280x1024, the 1024x768 picture
 #    scaled to 1280x960 between black bands; Escape held since before the
-#    start ignored; Escape held down ends it with 0; SIGTERM with 143.
+#    start ignored; Escape held down ends it with 0; SIGTERM with 143;
+#  - the compositor killed under either program: it ends within 2 s with
+#    status 1 and one line on stderr saying the display was lost.
 # Usage: wayland_e2e.sh PATH/TO/swirl PATH/TO/worms PATH/TO/close_probe
 set -euo pipefail
 
@@ -26,6 +28,8 @@ CLOSE_PROBE="${3:?$usage}"
 MIN_CHANGED_PIXELS=1000
 # How long a program is watched for not ending.
 STILL_RUNNING_SECONDS=1
+# How soon a program must end once its compositor has gone.
+LOST_LIMIT_MS=2000
 
 # The close box of a window whose client area is BOX ("X Y W H ..."): the
 # title bar is 24 pixels high above it, the box 16 pixels in from the right.
@@ -167,6 +171,23 @@ check_worms() {
   check_signal worms-term TERM 15
 }
 
+# check_compositor_lost NAME PROGRAM: PROGRAM drawing on the running weston
+# when weston is killed.
+check_compositor_lost() {
+  local name="$1" program="$2" status elapsed
+  start_wayland_client "$name" 60 env -u DISPLAY "$program"
+  sleep 2
+  program_running "$name" || fail "$name ended by itself: $(wait_for_end "$name" 0)"
+  kill_weston
+  status="$(wait_for_end "$name" "$LOST_LIMIT_MS")"
+  elapsed=$(( $(now_ms) - WESTON_KILLED_AT ))
+  [[ "$status" != running ]] || fail "$name still runs $elapsed ms after its compositor was killed"
+  [[ "$status" == "exit 1" ]] || fail "$name should exit with status 1 when its compositor goes, got: $status"
+  [[ "$(wc -l <"$E2E_WORK/$name.log")" -eq 1 ]] && grep -q "^$(basename "$program"): lost the display" "$E2E_WORK/$name.log" \
+    || fail "$name should say in one line that it lost the display, said: $(head -c 600 "$E2E_WORK/$name.log")"
+  note "$name: compositor killed: $status after $elapsed ms: $(cat "$E2E_WORK/$name.log")"
+}
+
 main() {
   # In a sanitizer build, leaks are not looked for here: on Wayland, SDL
   # 2.26 and the title bars' plugin (with fontconfig) leave allocations at
@@ -188,6 +209,9 @@ main() {
   check_falls_back_to_x11
   start_weston 1280 1024
   check_worms
+  check_compositor_lost worms-lost "$WORMS"
+  start_weston 1024 768
+  check_compositor_lost swirl-lost "$SWIRL"
   note "PASS"
 }
 

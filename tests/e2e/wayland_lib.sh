@@ -10,6 +10,7 @@ PICTURE_TOOL="$E2E_DIR/picture_tool.py"
 WESTON_SOCKET=""
 WESTON_RUNTIME=""
 WESTON_WINDOW=""
+WESTON_PID=""  # that of its `timeout`
 WESTON_COUNT=0
 
 # start_weston WIDTH HEIGHT: Xvfb and weston, one output of that size at the
@@ -28,6 +29,7 @@ start_weston() {
   XDG_RUNTIME_DIR="$WESTON_RUNTIME" start_bounded 170 "$E2E_WORK/weston.log" \
     weston --backend=x11-backend.so --use-pixman --socket="$WESTON_SOCKET" \
     --width="$width" --height="$height"
+  WESTON_PID="$BOUNDED_PID"
   deadline=$(( $(now_ms) + 15000 ))
   until [[ -S "$WESTON_RUNTIME/$WESTON_SOCKET" ]] \
       && WESTON_WINDOW="$(timeout -k 1 5 xdotool search --onlyvisible --class '^weston' 2>/dev/null | head -n 1)" \
@@ -41,6 +43,13 @@ start_weston() {
   move_pointer 8 "$(( height + 8 ))"
   move_pointer "$(( width / 2 ))" "$(( height / 2 ))"
   note "weston ${width}x${height} on Wayland socket $WESTON_SOCKET"
+}
+
+# kill_weston: weston killed outright, as a crash would end it; the time in
+# WESTON_KILLED_AT (ms).
+kill_weston() {
+  pkill -KILL -P "$WESTON_PID" -x weston || fail "no weston to kill under pid $WESTON_PID"
+  WESTON_KILLED_AT=$(now_ms)
 }
 
 # start_wayland_client NAME SECONDS COMMAND...: start_program with the

@@ -1,10 +1,13 @@
 // Debian's Chromium, headless, driven by playwright-core, and the site
 // served for it: shared by the browser tests, the screenshots of
 // scripts/run.sh web and the measurements.
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serve } from '../../web/serve.mjs';
 
 export const CHROMIUM = process.env.DEMOS_CHROMIUM || '/usr/bin/chromium';
+// The figures the tests read, installed into every page opened here.
+const INSTRUMENTS = fileURLToPath(new URL('./instruments.js', import.meta.url));
 
 // Starts the server on `siteDir` and a fresh headless Chromium (playwright
 // gives it a new empty profile). Returns { browser, url(page), close() }.
@@ -38,10 +41,12 @@ export async function openSite(siteDir) {
   };
 }
 
-// Opens `page` of the site in a new tab with the given viewport. Every
-// console error and uncaught page error is collected in `errors`.
+// Opens `page` of the site in a new tab with the given viewport and the
+// tests' instruments. Every console error and uncaught page error is
+// collected in `errors`.
 export async function openPage(site, page, viewport = { width: 1280, height: 720 }) {
   const context = await site.browser.newContext({ viewport });
+  await context.addInitScript({ path: INSTRUMENTS });
   const tab = await context.newPage();
   const errors = [];
   tab.on('console', (message) => {

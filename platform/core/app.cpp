@@ -1,0 +1,90 @@
+#include "app.h"
+
+namespace platform {
+
+void BackendEvents::DisplayGone(DisplayError error) {
+  if (failed_) return;
+  failed_ = true;
+  failure_ = std::move(error);
+  ended_ = true;
+  exitCode_ = 1;
+}
+
+void BackendEvents::TerminationRequested(int exitCode) {
+  if (ended_) return;
+  ended_ = true;
+  exitCode_ = exitCode;
+}
+
+void EventPump::Poll() { backend_->PumpEvents(Backend::kPollOnly); }
+
+void EventPump::Wait(int32_t ms) {
+  if (ms <= 0) return;
+  backend_->PumpEvents(ms);
+  waitedThisFrame_ = true;
+}
+
+void EventPump::EndOfFrame() {
+  if (!waitedThisFrame_) backend_->PumpEvents(0);
+  waitedThisFrame_ = false;
+}
+
+int PumpedKeyboard::KeyHit(int key) {
+  pump_.Poll();
+  return keys_.Hits(key);
+}
+
+bool PumpedKeyboard::KeyDown(int key) {
+  pump_.Poll();
+  return keys_.Down(key);
+}
+
+void FrameTail::Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
+  pump_.EndOfFrame();
+  screen_.Show(rgba, width, height, changed, vsync);
+}
+
+App::App(const char* program) : program_(program), events_(keys_, *this) {}
+
+App::~App() {
+  if (backend_ != nullptr) backend_->Close(events_.ExitCode());
+}
+
+std::unique_ptr<App> App::OpenWith(const char* program, const GraphicsMode& mode,
+                                   const BackendOptions& options, Opener open) {
+  std::unique_ptr<App> app(new App(program));
+  DisplayError error;
+  app->backend_ = open(mode, options, app->events_, error);
+  if (app->backend_ == nullptr) {
+    std::fprintf(stderr, "%s: %s\n", program, error.Message().c_str());
+    return nullptr;
+  }
+  Backend& backend = *app->backend_;
+  app->pump_.Attach(backend);
+  app->clock_.emplace(backend, app->pump_);
+  app->keyboard_.emplace(app->keys_, app->pump_);
+  app->frameTail_.emplace(backend.FrameScreen(), app->pump_);
+  app->renderer_.emplace(mode.width, mode.height, &*app->frameTail_);
+  app->renderer_->DisplayLost(app->displayLost_);
+  app->graphics_.emplace(*app->renderer_, *app->clock_, mode.hertz);
+  // Paced flips wait for the vertical blank only where a display shown to
+  // run at the asked rate offers it.
+  if (mode.Kind() == DisplayKind::kFullScreen && mode.hertz != 0 && backend.VsyncOffered()) {
+    app->graphics_->CalibratePacing();
+  }
+  return app;
+}
+
+void App::DisplayLost(bool lost) {
+  displayLost_ = lost;
+  if (renderer_) renderer_->DisplayLost(lost);
+}
+
+int App::Exit() {
+  if (const DisplayError* failure = events_.Failure()) {
+    std::fprintf(stderr, "%s: %s\n", program_, failure->Message().c_str());
+  }
+  return events_.ExitCode();
+}
+
+}  // namespace platform

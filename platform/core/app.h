@@ -1,0 +1,141 @@
+// App: a program's machine, assembled from the backend this build links.
+//
+// App opens the backend (backend.h) and builds the rest on it, the same for
+// every backend: the key state the backend reports into, the clock, the
+// keyboard, the CPU compositor and Graphics, and the random generator. It
+// also decides, once for every backend, when events are pumped:
+//  - before every key query (a query sees every event that came before it);
+//  - through every sleep and timer wait: the clock's waits are the
+//    backend's event waits, so the window stays live while the program
+//    waits, and the timer, worms' frame budget and paced flips all wait the
+//    same way everywhere;
+//  - at the end of a frame that did not wait at all (a late frame), with a
+//    wait of 0, so a platform that runs only while the program waits (a
+//    browser page) still gets the thread once a frame.
+//
+// A frame flows one way: Graphics -> SoftwareRenderer -> the frame tail
+// (the pump above) -> the backend's Screen, which puts it on the display.
+//
+// The programs' main is the same on every backend:
+//   auto app = platform::App::Open("swirl", mode);
+//   if (app == nullptr) return 1;             // the reason is printed
+//   ... while (demo.Frame() && app->Running()) {}
+//   return app->Exit();                       // a lost display is printed
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "backend.h"
+#include "clock.h"
+#include "graphics.h"
+#include "keyboard.h"
+#include "random.h"
+#include "software_renderer.h"
+
+namespace platform {
+
+// The event pump's schedule (see above).
+class EventPump {
+ public:
+  void Attach(Backend& backend) { backend_ = &backend; }
+  // Before a key query.
+  void Poll();
+  // A sleep or a timer wait of `ms` (nothing for 0 or less).
+  void Wait(int32_t ms);
+  // A frame is about to be shown: the platform gets the thread if the frame
+  // did not wait.
+  void EndOfFrame();
+
+ private:
+  Backend* backend_ = nullptr;
+  bool waitedThisFrame_ = false;
+};
+
+// The backend's clock; its sleeps and message waits pump events.
+class BackendClock : public Clock {
+ public:
+  BackendClock(Backend& backend, EventPump& pump) : backend_(backend), pump_(pump) {}
+  Millis Millisecs() override { return backend_.Millisecs(); }
+  void Delay(int32_t ms) override { pump_.Wait(ms); }
+  void WaitMessages(int32_t ms) override { pump_.Wait(ms); }
+
+ private:
+  Backend& backend_;
+  EventPump& pump_;
+};
+
+// The programs' keyboard: pumps, then asks the key state.
+class PumpedKeyboard : public Keyboard {
+ public:
+  PumpedKeyboard(KeyState& keys, EventPump& pump) : keys_(keys), pump_(pump) {}
+  int KeyHit(int key) override;
+  bool KeyDown(int key) override;
+
+ private:
+  KeyState& keys_;
+  EventPump& pump_;
+};
+
+// The last stop of a frame before the backend's screen.
+class FrameTail : public Screen {
+ public:
+  FrameTail(Screen& screen, EventPump& pump) : screen_(screen), pump_(pump) {}
+  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
+
+ private:
+  Screen& screen_;
+  EventPump& pump_;
+};
+
+class App : private DisplayListener {
+ public:
+  using Opener = std::unique_ptr<Backend> (*)(const GraphicsMode&, const BackendOptions&,
+                                              BackendEvents&, DisplayError&);
+
+  // Opens graphics of `mode` on this build's backend. When the display
+  // cannot be had, prints "<program>: <why>" on stderr and returns null.
+  static std::unique_ptr<App> Open(const char* program, const GraphicsMode& mode,
+                                   const BackendOptions& options = {}) {
+    return OpenWith(program, mode, options, &OpenBackend);
+  }
+  // The same with another backend (tests bring a simulated one).
+  static std::unique_ptr<App> OpenWith(const char* program, const GraphicsMode& mode,
+                                       const BackendOptions& options, Opener open);
+  ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  Graphics& graphics() { return *graphics_; }
+  Clock& clock() { return *clock_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Random& random() { return random_; }
+  Backend& backend() { return *backend_; }
+
+  // False once the run must end: a termination request, or the display
+  // gone for good.
+  bool Running() const { return !events_.EndRequested(); }
+  // The program's exit code: 0, the code a termination request asked for,
+  // or 1 after losing the display, whose reason is printed here.
+  int Exit();
+
+ private:
+  explicit App(const char* program);
+  void DisplayLost(bool lost) override;
+
+  const char* program_;
+  bool displayLost_ = false;
+  KeyState keys_;
+  BackendEvents events_;
+  EventPump pump_;
+  std::unique_ptr<Backend> backend_;
+  std::optional<BackendClock> clock_;
+  std::optional<PumpedKeyboard> keyboard_;
+  std::optional<FrameTail> frameTail_;
+  std::optional<SoftwareRenderer> renderer_;
+  std::optional<Graphics> graphics_;
+  Random random_;
+};
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+// The backend contract: what puts the portable core on a kind of machine.
+//
+// A backend is one folder beside the core (platform/desktop: SDL2 and
+// OpenGL on X11 or Wayland; platform/web: a browser page; platform/windows:
+// Win32) holding translation code only. It implements OpenBackend and the
+// Backend interface below, and nothing else: the core's App (app.h) opens
+// it, builds the compositor, Graphics, the clock, the keyboard and the
+// random generator on it, and every rule that must hold on every machine
+// (what counts as a key press, pacing, when events are pumped) lives in the
+// core. A build links exactly one backend.
+//
+// Every backend provides:
+//  [ ] OpenBackend: a display for a GraphicsMode. Depth 0 is an 800 x 600
+//      style window (title "Demo", a close box only, not resizable, its
+//      client area at (32, 32) where the platform lets a client choose);
+//      any other depth is full screen at the asked size (32, then 24, then
+//      16 bits, the refresh nearest the asked one), or, where that mode
+//      cannot be had, the desktop's size with the picture scaled to fit,
+//      aspect kept, centred on black. Both buffers start black and the
+//      arrow pointer is shown (full screen: moved to the centre). Failures
+//      are a DisplayError (display_error.h), never a message of its own.
+//  [ ] A Screen (renderer.h): each finished frame shown exactly as the
+//      compositor made it, updating only the changed box where it can; with
+//      vsync, waiting for the vertical blank where VsyncOffered().
+//  [ ] Millisecs: a monotonic millisecond clock, 32 bits, wrapping.
+//  [ ] PumpEvents: the one place events are taken from the platform (see
+//      below), reporting them through BackendEvents in the core's terms:
+//      platform key codes translated to virtual-key numbers (keys.h),
+//      presses with the platform's auto-repeat flag, releases, focus lost,
+//      focus gained with the keys down at that moment (also once at open);
+//      a full-screen display lost (minimised by a task switch) and back; the
+//      display gone for good (a compositor or X server that went away);
+//      termination requests (signals, a console's Ctrl+C, the session
+//      ending) with the exit code they end the program with.
+//  [ ] The close request (the close box, Alt+F4) is ignored.
+//  [ ] Close(exitCode): the program ends; the display mode is restored on
+//      every way out.
+//
+// What a backend may assume:
+//  - Everything runs on one thread, the program's.
+//  - The core calls PumpEvents with kPollOnly before every key query, with
+//    a wait for every sleep and timer wait, and with 0 at the end of a frame
+//    that did not wait at all, so a platform that runs only while the
+//    program waits (a browser) gets the thread at least once a frame.
+//  - Show is called once per presented frame, never while the display is
+//    lost; pacing (timer ticks, paced flips) is the core's.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "clock.h"
+#include "display_error.h"
+#include "graphics.h"
+#include "keyboard.h"
+#include "renderer.h"
+
+namespace platform {
+
+// How a backend is asked to open, beyond the mode.
+struct BackendOptions {
+  // Draw without a display where the backend can (the desktop's offscreen
+  // OpenGL driver): for tests and benchmarks. Programs never ask for it,
+  // and a backend never falls back to it quietly.
+  bool offscreen = false;
+};
+
+// What a backend reports, in the core's terms; owned by the core. Every
+// rule about what the facts mean is the core's.
+class BackendEvents {
+ public:
+  BackendEvents(KeyState& keys, DisplayListener& display) : keys_(keys), display_(display) {}
+
+  // `key` is a virtual-key number; others are dropped.
+  void KeyPressed(int key, bool repeat) { if (IsProgramKey(key)) keys_.Pressed(key, repeat); }
+  void KeyReleased(int key) { if (IsProgramKey(key)) keys_.Released(key); }
+  void FocusLost() { keys_.FocusLost(); }
+  void FocusGained(std::span<const int> keysDown) { keys_.FocusGained(keysDown); }
+  // A full-screen display minimised away (true) or back (false): nothing
+  // is drawn or presented between.
+  void DisplayLost(bool lost) { display_.DisplayLost(lost); }
+  // The display is gone for good: the run ends with this error.
+  void DisplayGone(DisplayError error);
+  // Something outside asked the program to end, with this exit code.
+  void TerminationRequested(int exitCode);
+
+  // Whether the run must end, and with what.
+  bool EndRequested() const { return ended_; }
+  int ExitCode() const { return exitCode_; }
+  const DisplayError* Failure() const { return failed_ ? &failure_ : nullptr; }
+
+ private:
+  KeyState& keys_;
+  DisplayListener& display_;
+  bool ended_ = false;
+  int exitCode_ = 0;
+  bool failed_ = false;
+  DisplayError failure_;
+};
+
+class Backend {
+ public:
+  // PumpEvents' wait that only takes what is pending, never handing the
+  // thread to the platform for longer.
+  static constexpr int32_t kPollOnly = -1;
+
+  virtual ~Backend() = default;
+
+  // Where finished frames go.
+  virtual Screen& FrameScreen() = 0;
+  // Whether Show can wait for the vertical blank.
+  virtual bool VsyncOffered() const = 0;
+  // The monotonic millisecond clock.
+  virtual Millis Millisecs() = 0;
+  // Handles every event the platform has for the program; then, for
+  // `waitMs` >= 0, gives the platform the thread and goes on handling
+  // events until `waitMs` ms have passed (0: only what the platform has to
+  // run now), returning early once the run must end.
+  virtual void PumpEvents(int32_t waitMs) = 0;
+  // The program ends with `exitCode`; the backend is destroyed next.
+  virtual void Close(int /*exitCode*/) {}
+};
+
+// Opens this build's backend for `mode`, reporting to `events`; null, with
+// `error` set, when the display cannot be had. Each backend folder defines
+// it once.
+std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& options,
+                                     BackendEvents& events, DisplayError& error);
+
+}  // namespace platform

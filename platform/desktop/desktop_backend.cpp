@@ -1,0 +1,347 @@
+#include "desktop_backend.h"
+
+#include <SDL2/SDL.h>
+#define GL_GLEXT_PROTOTYPES
+#include <SDL2/SDL_opengl.h>
+#include <X11/keysym.h>
+#include <malloc.h>
+
+#include <cstdlib>
+
+#include "display_mode.h"
+#include "gl_presenter.h"
+#include "signals.h"
+#include "wayland_extras.h"
+#include "x11_extras.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kWindowTitle = "Demo";
+constexpr int kWindowX = 32;
+constexpr int kWindowY = 32;
+
+// The named keys as SDL and X11 call them (letters, digits and F1..F12 go
+// by ranges).
+struct KeyCodes {
+  VirtualKey key;
+  SDL_Keycode sdl;
+  unsigned long keysym;
+};
+constexpr KeyCodes kNamedKeyCodes[] = {
+    {kKeyEscape, SDLK_ESCAPE, XK_Escape},     {kKeyBackspace, SDLK_BACKSPACE, XK_BackSpace},
+    {kKeyTab, SDLK_TAB, XK_Tab},              {kKeyEnter, SDLK_RETURN, XK_Return},
+    {kKeyShift, SDLK_LSHIFT, XK_Shift_L},     {kKeyShift, SDLK_RSHIFT, XK_Shift_R},
+    {kKeyControl, SDLK_LCTRL, XK_Control_L},  {kKeyControl, SDLK_RCTRL, XK_Control_R},
+    {kKeyAlt, SDLK_LALT, XK_Alt_L},           {kKeyAlt, SDLK_RALT, XK_Alt_R},
+    {kKeySpace, SDLK_SPACE, XK_space},        {kKeyLeft, SDLK_LEFT, XK_Left},
+    {kKeyUp, SDLK_UP, XK_Up},                 {kKeyRight, SDLK_RIGHT, XK_Right},
+    {kKeyDown, SDLK_DOWN, XK_Down},
+};
+
+// An X keysym at level 0 (lower-case letters) as a virtual-key number.
+int VirtualKeyForKeysym(unsigned long keysym) {
+  if (keysym >= XK_a && keysym <= XK_z) return static_cast<int>(keysym - XK_a) + kKeyA;
+  if (keysym >= XK_0 && keysym <= XK_9) return static_cast<int>(keysym - XK_0) + kKey0;
+  if (keysym >= XK_F1 && keysym <= XK_F12) return static_cast<int>(keysym - XK_F1) + kKeyF1;
+  for (const KeyCodes& codes : kNamedKeyCodes) {
+    if (codes.keysym == keysym) return codes.key;
+  }
+  return -1;
+}
+
+// Keeps freed memory in the process: the GL driver allocates and frees
+// large blocks every frame, and returning them to the system each time
+// costs page faults on every frame.
+void KeepFreedMemory() {
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+}
+
+// The window's OpenGL drawable, as the presenter sees it.
+class SdlGlSurface : public GlSurface {
+ public:
+  explicit SdlGlSurface(SDL_Window* window) : window_(window) {}
+  int DrawableWidth() const override {
+    int width = 0;
+    SDL_GL_GetDrawableSize(window_, &width, nullptr);
+    return width;
+  }
+  int DrawableHeight() const override {
+    int height = 0;
+    SDL_GL_GetDrawableSize(window_, nullptr, &height);
+    return height;
+  }
+  bool VsyncOffered() const override { return vsyncOffered_; }
+  void SwapBuffers(bool vsync) override {
+    const int interval = vsync && vsyncOffered_ ? 1 : 0;
+    if (interval != swapInterval_) {
+      SDL_GL_SetSwapInterval(interval);
+      swapInterval_ = interval;
+    }
+    SDL_GL_SwapWindow(window_);
+  }
+  void SetVsyncOffered(bool offered) { vsyncOffered_ = offered; }
+
+ private:
+  SDL_Window* window_;
+  bool vsyncOffered_ = false;
+  int swapInterval_ = -2;  // unknown
+};
+
+}  // namespace
+
+int VirtualKeyFor(int32_t sdlKeycode) {
+  if (sdlKeycode >= SDLK_a && sdlKeycode <= SDLK_z) return sdlKeycode - SDLK_a + kKeyA;
+  if (sdlKeycode >= SDLK_0 && sdlKeycode <= SDLK_9) return sdlKeycode - SDLK_0 + kKey0;
+  if (sdlKeycode >= SDLK_F1 && sdlKeycode <= SDLK_F12) return sdlKeycode - SDLK_F1 + kKeyF1;
+  for (const KeyCodes& codes : kNamedKeyCodes) {
+    if (codes.sdl == sdlKeycode) return codes.key;
+  }
+  return -1;
+}
+
+struct DesktopBackend::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  SDL_Cursor* arrow = nullptr;
+  std::string driver;
+  std::unique_ptr<SdlGlSurface> surface;
+  std::unique_ptr<GlPresenter> presenter;  // needs the context
+
+  ~Impl() {
+    if (context != nullptr) {
+      presenter.reset();
+      SDL_GL_DeleteContext(context);
+    }
+    if (window != nullptr) SDL_DestroyWindow(window);
+    if (arrow != nullptr) SDL_FreeCursor(arrow);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& options,
+                                     BackendEvents& events, DisplayError& error) {
+  return DesktopBackend::Open(mode, options, events, error);
+}
+
+std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
+                                                     const BackendOptions& options,
+                                                     BackendEvents& events, DisplayError& error) {
+  KeepFreedMemory();
+  // Signals are ours to handle: SDL would turn them into quit events, which
+  // look like the close request that the programs ignore.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  InstallTerminationHandlers();
+  const bool x11 = std::getenv("DISPLAY") != nullptr;
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (!options.offscreen && !x11 && !wayland) {
+    error = {DisplayErrorCode::kNoDisplay, "neither DISPLAY nor WAYLAND_DISPLAY is set"};
+    return nullptr;
+  }
+  // Only the display systems that are there are tried (a failed probe of an
+  // absent one prints messages of its own); where a desktop offers both,
+  // Wayland first, X11 (XWayland) if that fails. SDL_VIDEODRIVER in the
+  // environment still chooses: a hint set here does not override it.
+  const char* drivers = options.offscreen ? "offscreen"
+                        : wayland && x11  ? "wayland,x11"
+                        : wayland         ? "wayland"
+                                          : "x11";
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = {DisplayErrorCode::kDisplayUnreachable, SDL_GetError()};
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();  // from here on, closes the video subsystem
+  impl->driver = SDL_GetCurrentVideoDriver();
+  const std::string& driver = impl->driver;
+  if (options.offscreen != (driver == "offscreen") || driver == "dummy") {
+    error = options.offscreen ? DisplayError{DisplayErrorCode::kOffscreenUnavailable, "got " + driver}
+                              : DisplayError{DisplayErrorCode::kDisplayUnreachable, "no display is reachable"};
+    return nullptr;
+  }
+
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+
+  const bool fullScreen = mode.Kind() == DisplayKind::kFullScreen;
+  // A window is shown once the window manager's hints are set: managers
+  // read them when they take the window.
+  Uint32 windowFlags = SDL_WINDOW_OPENGL | (fullScreen ? 0 : SDL_WINDOW_HIDDEN);
+  SDL_DisplayMode displayMode{};
+  bool exactMode = false;
+  int x = kWindowX, y = kWindowY, width = mode.width, height = mode.height;
+  if (fullScreen) {
+    // A Wayland client cannot switch the display's mode: it gets the
+    // desktop's, and the picture is scaled to it.
+    exactMode = driver != "wayland" && ChooseDisplayMode(mode, displayMode);
+    windowFlags |= exactMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    // Full screen covers the display from its corner; without the asked
+    // mode, at the desktop's size (the picture is then scaled to fit).
+    SDL_Rect bounds{0, 0, mode.width, mode.height};
+    SDL_GetDisplayBounds(0, &bounds);
+    x = bounds.x;
+    y = bounds.y;
+    if (!exactMode) {
+      width = bounds.w;
+      height = bounds.h;
+      windowFlags |= SDL_WINDOW_BORDERLESS;
+    }
+  }
+  impl->window = SDL_CreateWindow(kWindowTitle, x, y, width, height, windowFlags);
+  if (impl->window == nullptr) {
+    error = {DisplayErrorCode::kWindowFailed, SDL_GetError()};
+    return nullptr;
+  }
+  if (exactMode && SDL_SetWindowDisplayMode(impl->window, &displayMode) != 0) {
+    SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  impl->context = SDL_GL_CreateContext(impl->window);
+  if (impl->context == nullptr) {
+    error = {DisplayErrorCode::kGraphicsContextFailed, SDL_GetError()};
+    return nullptr;
+  }
+  if (!fullScreen) {
+    x11::OfferOnlyCloseBox(impl->window);
+    x11::KeepClientPosition(impl->window);
+    SDL_ShowWindow(impl->window);
+  }
+  impl->arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
+  if (impl->arrow != nullptr) SDL_SetCursor(impl->arrow);
+  SDL_ShowCursor(SDL_ENABLE);
+
+  impl->surface = std::make_unique<SdlGlSurface>(impl->window);
+  SdlGlSurface& surface = *impl->surface;
+  surface.SetVsyncOffered(SDL_GL_SetSwapInterval(1) == 0);
+  GlPresenter::SubBufferCopy copy = driver == "x11" ? x11::SubBufferCopy() : nullptr;
+  GlPresenter::DamageSwap damageSwap = driver == "wayland" ? wayland::DamageSwap() : GlPresenter::DamageSwap{};
+  const auto method = driver == "offscreen" ? GlPresenter::Method::kKeptBackBuffer
+                      : copy                ? GlPresenter::Method::kCopySubBuffer
+                      : damageSwap.swap     ? GlPresenter::Method::kSwapWithDamage
+                                            : GlPresenter::Method::kSwap;
+  impl->presenter = std::make_unique<GlPresenter>(surface, method, std::move(copy), std::move(damageSwap));
+  // Both buffers start black.
+  glClearColor(0, 0, 0, 1);
+  for (int i = 0; i < 2; ++i) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    surface.SwapBuffers(false);
+  }
+  if (fullScreen) {
+    int shownWidth = 0, shownHeight = 0;
+    SDL_GetWindowSize(impl->window, &shownWidth, &shownHeight);
+    SDL_WarpMouseInWindow(impl->window, shownWidth / 2, shownHeight / 2);
+  }
+
+  std::unique_ptr<DesktopBackend> backend(new DesktopBackend(mode, events, std::move(impl)));
+  backend->vsyncOffered_ = surface.VsyncOffered();
+  backend->ReportKeysHeldNow();
+  backend->PumpEvents(kPollOnly);
+  return backend;
+}
+
+DesktopBackend::DesktopBackend(const GraphicsMode& mode, BackendEvents& events, std::unique_ptr<Impl> impl)
+    : mode_(mode), events_(events), impl_(std::move(impl)) {}
+
+DesktopBackend::~DesktopBackend() = default;
+
+Screen& DesktopBackend::FrameScreen() { return *impl_->presenter; }
+
+Millis DesktopBackend::Millisecs() { return SystemClock().Millisecs(); }
+
+std::string DesktopBackend::VideoDriver() const { return impl_->driver; }
+
+GlSurface& DesktopBackend::Surface() { return *impl_->surface; }
+
+std::vector<uint32_t> DesktopBackend::ReadScreen() { return impl_->presenter->ReadScreen(); }
+
+void DesktopBackend::Finish() { glFinish(); }
+
+void DesktopBackend::ReportKeysHeldNow() {
+  std::vector<int> held;
+  for (unsigned long keysym : x11::KeysymsDown(impl_->window)) held.push_back(VirtualKeyForKeysym(keysym));
+  int count = 0;
+  const Uint8* down = SDL_GetKeyboardState(&count);
+  for (int scancode = 0; scancode < count; ++scancode) {
+    if (down[scancode] != 0) {
+      held.push_back(VirtualKeyFor(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode))));
+    }
+  }
+  events_.FocusGained(held);
+}
+
+void DesktopBackend::SetDisplayLost(bool lost) {
+  if (lost == displayLost_) return;
+  displayLost_ = lost;
+  if (!lost) impl_->presenter->ForgetShownPicture();
+  events_.DisplayLost(lost);
+}
+
+void DesktopBackend::Handle(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      events_.KeyPressed(VirtualKeyFor(event.key.keysym.sym), event.key.repeat != 0);
+      break;
+    case SDL_KEYUP:
+      events_.KeyReleased(VirtualKeyFor(event.key.keysym.sym));
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          events_.FocusLost();
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          // SDL reports keys found down at focus-in as fresh presses (they
+          // follow this event); for the program no press happened.
+          ReportKeysHeldNow();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          impl_->presenter->ForgetShownPicture();
+          break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+          // A full-screen display is lost when a task switch minimises it.
+          if (mode_.Kind() == DisplayKind::kFullScreen) SetDisplayLost(true);
+          break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+          if (mode_.Kind() == DisplayKind::kFullScreen) SetDisplayLost(false);
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      // The close request (SDL_QUIT, SDL_WINDOWEVENT_CLOSE) is ignored on purpose.
+      break;
+  }
+}
+
+void DesktopBackend::CheckConnection() {
+  if (const int signal = TerminationSignal(); signal != 0) events_.TerminationRequested(128 + signal);
+  // SDL's Wayland driver goes on quietly without its compositor; Xlib ends
+  // the process itself when the X server goes.
+  if (impl_->driver == "wayland" && wayland::ConnectionLost(impl_->window)) {
+    events_.DisplayGone({DisplayErrorCode::kDisplayLost, "the Wayland compositor closed the connection"});
+  }
+}
+
+void DesktopBackend::PumpEvents(int32_t waitMs) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Handle(event);
+  CheckConnection();
+  const Uint32 start = SDL_GetTicks();
+  int32_t left = waitMs;
+  while (left > 0 && !events_.EndRequested()) {
+    if (SDL_WaitEventTimeout(&event, left)) {
+      Handle(event);
+      while (SDL_PollEvent(&event)) Handle(event);
+    }
+    CheckConnection();
+    left = waitMs - static_cast<int32_t>(SDL_GetTicks() - start);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,84 @@
+// The desktop backend (backend.h): an SDL2 window or full-screen display
+// showing the compositor's frames through OpenGL, on X11 or Wayland
+// (Wayland first where a desktop offers both; SDL_VIDEODRIVER chooses
+// otherwise).
+//
+// What it provides on the desktop:
+//  [x] Exact pixels: frames are shown 1:1 as the compositor made them; a
+//      full screen without the asked mode shows them scaled to fit,
+//      aspect kept, centred on black.
+//  [x] X11: the client area at (32, 32), 800 x 600, only a close box.
+//  [ ] Wayland: the compositor places windows; a client cannot. Title bar
+//      and close box drawn by libdecor's plugin.
+//  [x] X11: full-screen display modes: the asked size at 32, 24 or 16 bits,
+//      refresh nearest the asked rate; the desktop mode back at the end.
+//  [ ] Wayland: no mode switching; full screen at the desktop's size, scaled.
+//  [x] Keys held when the window opens or gets the focus reported as down
+//      (SDL's and, on X11, the server's own view of the keyboard).
+//  [x] Vertical-blank presents where the display offers them (the core
+//      paces by software otherwise).
+//  [x] Only changed parts presented where the display allows: X11's
+//      GLX_MESA_copy_sub_buffer, the offscreen driver's pbuffer, Wayland's
+//      EGL damage swaps with buffer age (not offered by software EGL).
+//  [x] The close request is ignored; SIGINT, SIGTERM and SIGHUP end the run
+//      with 128 + the signal.
+//  [x] A display that goes away (the X server or the Wayland compositor)
+//      ends the run at once with one line saying so.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "gl_surface.h"
+
+union SDL_Event;
+
+namespace platform {
+
+class DesktopBackend : public Backend {
+ public:
+  // Opens the window, or returns null and says why in `error`.
+  static std::unique_ptr<DesktopBackend> Open(const GraphicsMode& mode, const BackendOptions& options,
+                                              BackendEvents& events, DisplayError& error);
+  ~DesktopBackend() override;
+  DesktopBackend(const DesktopBackend&) = delete;
+  DesktopBackend& operator=(const DesktopBackend&) = delete;
+
+  // Backend
+  Screen& FrameScreen() override;
+  bool VsyncOffered() const override { return vsyncOffered_; }
+  Millis Millisecs() override;
+  void PumpEvents(int32_t waitMs) override;
+
+  // For tests and benchmarks: the SDL video driver in use, the window's
+  // GL surface, what the screen shows, and a wait until OpenGL has
+  // finished all drawing asked of it.
+  std::string VideoDriver() const;
+  GlSurface& Surface();
+  std::vector<uint32_t> ReadScreen();
+  void Finish();
+
+ private:
+  struct Impl;
+  DesktopBackend(const GraphicsMode& mode, BackendEvents& events, std::unique_ptr<Impl> impl);
+  void Handle(const SDL_Event& event);
+  // Reports the keys down now (as SDL and, on X11, the server know them) as
+  // held when the focus came.
+  void ReportKeysHeldNow();
+  void SetDisplayLost(bool lost);
+  void CheckConnection();
+
+  GraphicsMode mode_;
+  BackendEvents& events_;
+  std::unique_ptr<Impl> impl_;
+  bool vsyncOffered_ = false;
+  bool displayLost_ = false;  // full screen, minimised away
+};
+
+// The virtual-key number of an SDL key code, or -1 for keys without one.
+int VirtualKeyFor(int32_t sdlKeycode);
+
+}  // namespace platform

@@ -1,0 +1,107 @@
+// The web backend (backend.h): the program's frames on the page's <canvas>,
+// its keys from the page's key events, and its waits handed back to the
+// browser. The page side is library.js.
+//
+// The programs keep their blocking frame loops. The page's JavaScript runs
+// only while the program waits, so every wait here suspends the program
+// (Asyncify unwinds its stack) and lets the browser run its event loop:
+// timers, input, painting. What it provides in the browser:
+//  [x] Exact pixels: the changed part of each of the compositor's frames
+//      put into the canvas (putImageData, or a WebGL texture with
+//      ?present=webgl), shown 1:1; a full-screen program's picture scaled
+//      to fit the page, aspect kept, centred on black, and the browser's
+//      full screen on a click or F.
+//  [x] The browser gets the thread at least once a frame (the core's pump
+//      gives a late frame a wait of 0); nothing is caught up after a stall.
+//  [x] Keys: keydown (with the browser's repeat flag), keyup and the page
+//      losing the focus; a key held while the page had no focus shows
+//      itself as an auto-repeat, which the core's key state ignores.
+//  [ ] No vertical blank to wait for: paced flips are the core's.
+//  [x] Milliseconds from the browser's monotonic clock (performance.now),
+//      32-bit and wrapping as on the desktop.
+//  [x] When the program ends the page keeps its last frame and says so.
+#include <emscripten.h>
+
+#include "backend.h"
+#include "browser_keys.h"
+
+extern "C" {
+// 0 once the canvas is set up; otherwise `noCanvas` or `refused`, as it
+// was given them.
+int web_open(int width, int height, int fullScreen, int noCanvas, int refused);
+void web_present(const uint32_t* rgba, int width, int height, int left, int top, int right,
+                 int bottom);
+// The next queued key event's kind (0: none left), its keyCode, and its key
+// name (at most `capacity` bytes with the terminating zero).
+int web_next_key_event(int* keyCode, char* key, int capacity);
+void web_wait(int ms);
+}
+
+namespace platform {
+
+namespace {
+
+class WebBackend : public Backend, public Screen {
+ public:
+  explicit WebBackend(BackendEvents& events) : events_(events) {}
+
+  Screen& FrameScreen() override { return *this; }
+  bool VsyncOffered() const override { return false; }
+
+  Millis Millisecs() override {
+    // performance.now(): milliseconds since the page started, never going
+    // back. The low 32 bits, as the desktop's clock.
+    return static_cast<Millis>(static_cast<uint64_t>(emscripten_get_now()));
+  }
+
+  void PumpEvents(int32_t waitMs) override {
+    if (waitMs >= 0) web_wait(waitMs);
+    int keyCode = 0;
+    char key[32];
+    for (;;) {
+      const auto kind = static_cast<web::KeyEventKind>(web_next_key_event(&keyCode, key, sizeof key));
+      switch (kind) {
+        case web::KeyEventKind::kNone:
+          return;
+        case web::KeyEventKind::kPress:
+        case web::KeyEventKind::kRepeat:
+          events_.KeyPressed(web::VirtualKeyForBrowser(keyCode, key), kind == web::KeyEventKind::kRepeat);
+          break;
+        case web::KeyEventKind::kRelease:
+          events_.KeyReleased(web::VirtualKeyForBrowser(keyCode, key));
+          break;
+        case web::KeyEventKind::kFocusLost:
+          events_.FocusLost();
+          break;
+      }
+    }
+  }
+
+  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool) override {
+    web_present(rgba, width, height, changed.left, changed.top, changed.right, changed.bottom);
+  }
+
+  // Runs the page's exit handlers (onExit) with the code and stops here: in
+  // the browser a program's main, once it has waited, returns to no one.
+  void Close(int exitCode) override { emscripten_force_exit(exitCode); }
+
+ private:
+  BackendEvents& events_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions&,
+                                     BackendEvents& events, DisplayError& error) {
+  const int failed = web_open(mode.width, mode.height, mode.Kind() == DisplayKind::kFullScreen,
+                              static_cast<int>(DisplayErrorCode::kNoCanvas),
+                              static_cast<int>(DisplayErrorCode::kCanvasRefused));
+  if (failed != 0) {
+    error.code = static_cast<DisplayErrorCode>(failed);
+    if (error.code == DisplayErrorCode::kCanvasRefused) error.detail = "it offers neither a 2D nor a WebGL context";
+    return nullptr;
+  }
+  return std::make_unique<WebBackend>(events);
+}
+
+}  // namespace platform

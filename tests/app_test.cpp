@@ -1,0 +1,159 @@
+// The core's App on a simulated backend: when events are pumped, what the
+// backend's reports do to a run, and how failures reach the user.
+#include "app.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// A backend whose clock moves only when the program waits, and whose pump
+// plays scripted reports.
+class SimulatedBackend : public Backend, public Screen {
+ public:
+  explicit SimulatedBackend(BackendEvents& events) : events(events) {}
+  Screen& FrameScreen() override { return *this; }
+  bool VsyncOffered() const override { return vsync; }
+  Millis Millisecs() override { return now; }
+  void PumpEvents(int32_t waitMs) override {
+    log.push_back(waitMs == kPollOnly ? "poll" : "wait " + std::to_string(waitMs));
+    if (onPump) onPump();
+    if (waitMs > 0) now += static_cast<Millis>(waitMs);
+  }
+  void Show(const uint32_t*, int, int, const Rect&, bool) override { log.push_back("show"); }
+  void Close(int exitCode) override { closedWith = exitCode; }
+
+  BackendEvents& events;
+  bool vsync = false;
+  Millis now = 1000;
+  std::vector<std::string> log;
+  std::function<void()> onPump;
+  static inline int closedWith = -1;
+};
+
+SimulatedBackend* opened = nullptr;
+bool failOpen = false;
+
+std::unique_ptr<Backend> OpenSimulated(const GraphicsMode&, const BackendOptions&, BackendEvents& events,
+                                       DisplayError& error) {
+  if (failOpen) {
+    error = {DisplayErrorCode::kNoDisplay, "neither DISPLAY nor WAYLAND_DISPLAY is set"};
+    return nullptr;
+  }
+  auto backend = std::make_unique<SimulatedBackend>(events);
+  opened = backend.get();
+  return backend;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    failOpen = false;
+    SimulatedBackend::closedWith = -1;
+  }
+  std::unique_ptr<App> Open(GraphicsMode mode = GraphicsMode{800, 600, 0, 60, 0}) {
+    auto app = App::OpenWith("demo", mode, BackendOptions{}, &OpenSimulated);
+    if (app) opened->log.clear();
+    return app;
+  }
+};
+
+}  // namespace
+
+TEST_F(AppTest, KeyQueriesPollAndWaitsPumpForTheirWholeLength) {
+  auto app = Open();
+  app->keyboard().KeyHit(kKeyEscape);
+  app->keyboard().KeyDown(kKeyEscape);
+  app->clock().Delay(10);
+  app->clock().WaitMessages(6);
+  app->clock().Delay(0);
+  EXPECT_EQ(opened->log, (std::vector<std::string>{"poll", "poll", "wait 10", "wait 6"}));
+}
+
+TEST_F(AppTest, AFrameThatDidNotWaitGivesThePlatformTheThreadBeforeItIsShown) {
+  auto app = Open();
+  Graphics& graphics = app->graphics();
+  graphics.Flip(0);  // a late frame: no wait since the last one
+  app->clock().Delay(5);
+  graphics.Flip(0);  // it waited
+  graphics.Flip(0);
+  EXPECT_EQ(opened->log, (std::vector<std::string>{"wait 0", "show", "wait 5", "show", "wait 0", "show"}));
+}
+
+TEST_F(AppTest, ReportedKeysFollowTheCoreRules) {
+  auto app = Open();
+  opened->onPump = [] {
+    opened->events.KeyPressed(kKeyEscape, false);
+    opened->events.KeyPressed(kKeyEscape, true);
+    opened->events.KeyPressed(-1, false);  // untranslatable keys go nowhere
+    opened->onPump = nullptr;
+  };
+  EXPECT_EQ(app->keyboard().KeyHit(kKeyEscape), 1);
+  EXPECT_TRUE(app->keyboard().KeyDown(kKeyEscape));
+}
+
+TEST_F(AppTest, ATerminationRequestEndsTheRunWithItsCode) {
+  auto app = Open();
+  EXPECT_TRUE(app->Running());
+  opened->onPump = [] { opened->events.TerminationRequested(143); };
+  app->keyboard().KeyHit(kKeyEscape);
+  EXPECT_FALSE(app->Running());
+  opened->events.TerminationRequested(130);  // the first one counts
+  EXPECT_EQ(app->Exit(), 143);
+  app.reset();
+  EXPECT_EQ(SimulatedBackend::closedWith, 143) << "the backend is told how the program ends";
+}
+
+TEST_F(AppTest, ADisplayGoneEndsTheRunWithOneLineAndStatus1) {
+  auto app = Open();
+  opened->events.DisplayGone({DisplayErrorCode::kDisplayLost, "the Wayland compositor closed the connection"});
+  EXPECT_FALSE(app->Running());
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(app->Exit(), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "demo: lost the display (the Wayland compositor closed the connection)\n");
+}
+
+TEST_F(AppTest, AFailedOpenSaysWhyInOneLine) {
+  failOpen = true;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(App::OpenWith("swirl", GraphicsMode{}, BackendOptions{}, &OpenSimulated), nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "swirl: cannot open the display: no display is available (neither DISPLAY nor "
+            "WAYLAND_DISPLAY is set)\n");
+}
+
+TEST_F(AppTest, ALostFullScreenDisplayIsNeitherDrawnOnNorShown) {
+  auto app = Open(GraphicsMode{1024, 768, 32, 60, 0});
+  opened->events.DisplayLost(true);
+  app->graphics().Cls();
+  app->graphics().Flip(0);
+  opened->events.DisplayLost(false);
+  app->graphics().Flip(0);
+  EXPECT_EQ(opened->log, (std::vector<std::string>{"wait 0", "show"}));
+}
+
+TEST_F(AppTest, PacedFlipsAreCalibratedOnlyForAFullScreenThatOffersTheVerticalBlank) {
+  // Calibration presents with vsync for up to a second; the simulated
+  // presents take no time, so it gives up after the second.
+  auto window = Open();
+  EXPECT_TRUE(opened->log.empty()) << "a window is not calibrated";
+  auto fullScreen = Open(GraphicsMode{1024, 768, 32, 60, 0});
+  EXPECT_TRUE(opened->log.empty()) << "nothing to calibrate without a vertical blank";
+}
+
+TEST(DisplayErrors, EveryErrorHasItsMessage) {
+  for (DisplayErrorCode code : {DisplayErrorCode::kNoDisplay, DisplayErrorCode::kDisplayUnreachable,
+                                DisplayErrorCode::kOffscreenUnavailable, DisplayErrorCode::kWindowFailed,
+                                DisplayErrorCode::kGraphicsContextFailed, DisplayErrorCode::kNoCanvas,
+                                DisplayErrorCode::kCanvasRefused, DisplayErrorCode::kDisplayLost}) {
+    EXPECT_FALSE((DisplayError{code, ""}.Message().empty())) << static_cast<int>(code);
+  }
+  EXPECT_EQ((DisplayError{DisplayErrorCode::kWindowFailed, "no memory"}.Message()),
+            "cannot create the window (no memory)");
+}

@@ -1,0 +1,27 @@
+// The desktop backend on SDL's offscreen driver (OpenGL on Mesa's llvmpipe,
+// no display), with a scripted keyboard behind its events: for the GL tests
+// and the benchmarks.
+#pragma once
+
+#include <memory>
+
+#include "desktop_backend.h"
+
+namespace platform::testing {
+
+class OffscreenGl : private DisplayListener {
+ public:
+  explicit OffscreenGl(const GraphicsMode& mode = GraphicsMode{800, 600, 0, 60, 0}) {
+    backend = DesktopBackend::Open(mode, BackendOptions{true}, events, error);
+  }
+  // Null when it could not open; `error` says why.
+  std::unique_ptr<DesktopBackend> backend;
+  DisplayError error;
+  ScriptedKeyboard keys;
+  BackendEvents events{keys, *this};
+
+ private:
+  void DisplayLost(bool) override {}
+};
+
+}  // namespace platform::testing

@@ -1,0 +1,74 @@
+// The tests' instruments, installed into a page before its scripts run
+// (browser.mjs adds this file to every page it opens): the web backend
+// tells window.demoTestHooks when the program opens, presents, waits and
+// wakes, and these keep the figures the tests read:
+//   demoStats(seconds)  frames so far; frame rate, present time and the
+//                       program's work per frame over the last seconds
+//   demoReadPixels()    what the canvas shows, RGBA, top row first
+//   demoFrame()         the frame on screen as the program made it
+(() => {
+  let page = null;     // what the backend handed over at open
+  let lastFrame = null;  // [address, width, height]
+  let frames = 0;
+  // Busy time: from each wake-up to the next wait, added up per frame.
+  let busyStart = 0, busy = 0;
+  const presentedAt = [], presentMs = [], workMs = [];
+
+  window.demoTestHooks = {
+    opened(handed) {
+      page = handed;
+      busyStart = performance.now();
+    },
+    presented(address, width, height, start, end) {
+      lastFrame = [address, width, height];
+      frames++;
+      presentedAt.push(end);
+      presentMs.push(end - start);
+      workMs.push(busy + end - busyStart);
+      busy = 0;
+      busyStart = end;
+      if (presentedAt.length > 2000) {
+        for (const list of [presentedAt, presentMs, workMs]) list.splice(0, 1000);
+      }
+    },
+    waiting() {
+      busy += performance.now() - busyStart;
+    },
+    woke() {
+      busyStart = performance.now();
+    },
+  };
+
+  const median = (values) => {
+    if (values.length === 0) return 0;
+    const sorted = values.slice().sort((a, b) => a - b);
+    return sorted[sorted.length >> 1];
+  };
+  const mean = (values) => (values.length ? values.reduce((a, b) => a + b, 0) / values.length : 0);
+
+  window.demoStats = (seconds) => {
+    const since = performance.now() - 1000 * (seconds || 2);
+    let first = 0;
+    while (first < presentedAt.length && presentedAt[first] < since) first++;
+    const times = presentedAt.slice(first);
+    const span = times.length > 1 ? times[times.length - 1] - times[0] : 0;
+    const present = presentMs.slice(first), work = workMs.slice(first);
+    return {
+      frames,
+      presenter: page ? page.presenter.kind : 'none',
+      fullScreenMode: page ? page.fullScreen : false,
+      keyboardLocked: page ? page.keyboardLocked() : false,
+      fps: span > 0 ? (times.length - 1) * 1000 / span : 0,
+      presentMedianMs: median(present),
+      presentMeanMs: mean(present),
+      workMedianMs: median(work),
+      workMeanMs: mean(work),
+    };
+  };
+  window.demoReadPixels = () => page.presenter.readPixels();
+  window.demoFrame = () => {
+    if (!lastFrame) return null;
+    const [address, width, height] = lastFrame;
+    return page.heap().slice(address, address + width * height * 4);
+  };
+})();
