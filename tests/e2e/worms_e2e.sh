@@ -25,8 +25,6 @@ WORMS="${1:?usage: worms_e2e.sh PATH/TO/worms}"
 # Pixels that must change in half a second: six worms each paint a new
 # stretch of track about 50 pixels wide.
 MIN_CHANGED_PIXELS=2000
-# How long Escape is held: longer than a frame, so a frame starts while it is down.
-ESCAPE_HOLD_SECONDS=0.3
 
 # Each try must fail at once with one line; giving up within 1 s must
 # happen at least once in three tries: a busy machine can delay a start, a
@@ -51,60 +49,6 @@ check_fails_without_display() {
   note "no display: status $status after ${fastest} ms: $(cat "$E2E_WORK/nodisplay.err")"
 }
 
-# check_covers_screen WINDOW WIDTH HEIGHT
-check_covers_screen() {
-  local window="$1" width="$2" height="$3" geometry
-  geometry="$(window_geometry "$window")"
-  [[ "$geometry" == "0 0 $width $height" ]] \
-    || fail "window client area (x y width height) is '$geometry', expected '0 0 $width $height' (the whole screen)"
-  note "window $window covers the screen: $width x $height at (0, 0)"
-}
-
-# check_pointer_centred WIDTH HEIGHT: the program moves the pointer to the
-# middle of the screen (the caller moved it to a corner before the start).
-check_pointer_centred() {
-  local expected="x:$(( $1 / 2 )) y:$(( $2 / 2 ))" deadline location
-  deadline=$(( $(now_ms) + 2000 ))
-  until location="$(timeout -k 1 5 xdotool getmouselocation 2>/dev/null | cut -d' ' -f1-2)"
-        [[ "$location" == "$expected" ]]; do
-    (( $(now_ms) < deadline )) || fail "the pointer is at '$location', expected the screen centre '$expected'"
-    sleep 0.05
-  done
-  note "pointer moved to the screen centre ($expected)"
-}
-
-# check_tracks_build_up NAME: screenshots until the tracks are there
-# (bounded), so that a busy machine's slower start does not fail the test.
-check_tracks_build_up() {
-  local name="$1" deadline shot painted=0 bright=0 n=0
-  sleep 3
-  deadline=$(( $(now_ms) + 8000 ))
-  while true; do
-    n=$(( n + 1 ))
-    shot="$E2E_WORK/$name-tracks-$n.ppm"
-    grab_screen "$shot"
-    read -r painted bright < <(python3 "$WORMS_TOOL" census "$shot")
-    (( painted >= MIN_PAINTED_PIXELS && bright >= MIN_BRIGHT_PIXELS )) && break
-    (( $(now_ms) < deadline )) \
-      || { save_png "$shot"; fail "$painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright ones (need $MIN_BRIGHT_PIXELS): no tracks building up; see ${shot%.ppm}.png"; }
-    sleep 0.5
-  done
-  save_png "$shot"
-  note "tracks: $painted painted pixels, $bright bright, in ${shot%.ppm}.png"
-}
-
-# check_escape_ends NAME: Escape held down ends it with status 0 within 2 s
-# of the press. The caller gives the window the focus first.
-check_escape_ends() {
-  local name="$1" started status
-  started=$(now_ms)
-  hold_key Escape "$ESCAPE_HOLD_SECONDS"
-  status="$(wait_for_end "$name" $(( started + 2000 - $(now_ms) )))"
-  [[ "$status" == "exit 0" ]] \
-    || fail "with Escape held $name should exit with status 0 within 2 s, got: $status"
-  note "Escape held: exit 0 after $(( $(now_ms) - started )) ms"
-}
-
 # Escape down before the window opens must not count, even once the window
 # has the focus (when the display system may report keys already down).
 check_held_escape_ignored() {
@@ -120,17 +64,6 @@ check_held_escape_ignored() {
     || fail "worms ended ($status) on an Escape that was already down when it started"
   note "Escape held since before the start: still running 1.5 s later"
   check_escape_ends worms-held
-}
-
-# wait_for_screen_mode EXPECTED WHAT: until xrandr reports "SIZE MODE" (bounded).
-wait_for_screen_mode() {
-  local expected="$1" what="$2" deadline mode
-  deadline=$(( $(now_ms) + 3000 ))
-  until mode="$(screen_mode)"; [[ "$mode" == "$expected" ]]; do
-    (( $(now_ms) < deadline )) || fail "$what: the screen (size, mode) is '$mode', expected '$expected'"
-    sleep 0.05
-  done
-  note "$what: screen and mode $expected"
 }
 
 check_mode_switch_and_restore() {

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # More helpers for the end-to-end tests, beside lib.sh (source that first):
-# held keys, worms' picture, and a real X server whose display mode a
+# held keys, worms' picture and its checks (shared by worms_e2e.sh and
+# windows_e2e.sh), and a real X server whose display mode a
 # program can switch.
 
 WORMS_TOOL="$E2E_DIR/worms_tool.py"
@@ -12,6 +13,8 @@ MIN_PAINTED_PIXELS=20000
 MIN_BRIGHT_PIXELS=10000
 # On a 1280x1024 screen the 1024x768 picture is scaled by 1.25 to 1280x960.
 BAND_ROWS=32
+# How long Escape is held: longer than a frame, so a frame starts while it is down.
+ESCAPE_HOLD_SECONDS=0.3
 
 # hold_key KEY SECONDS: presses KEY, keeps it down that long, releases it
 # (a program that polls whether a key is down per frame misses a quick tap).
@@ -146,4 +149,69 @@ check_scaled_between_bands() {
   done
   save_png "$shot"
   note "scaled: rows 0-$(( BAND_ROWS - 1 )) and $(( height - BAND_ROWS ))-$(( height - 1 )) black in $n screenshots; between them $painted painted pixels (rows $first-$last) in ${shot%.ppm}.png"
+}
+
+# check_covers_screen WINDOW WIDTH HEIGHT
+check_covers_screen() {
+  local window="$1" width="$2" height="$3" geometry
+  geometry="$(window_geometry "$window")"
+  [[ "$geometry" == "0 0 $width $height" ]] \
+    || fail "window client area (x y width height) is '$geometry', expected '0 0 $width $height' (the whole screen)"
+  note "window $window covers the screen: $width x $height at (0, 0)"
+}
+
+# check_pointer_centred WIDTH HEIGHT: the program moves the pointer to the
+# middle of the screen (the caller moved it to a corner before the start).
+check_pointer_centred() {
+  local expected="x:$(( $1 / 2 )) y:$(( $2 / 2 ))" deadline location
+  deadline=$(( $(now_ms) + 2000 ))
+  until location="$(timeout -k 1 5 xdotool getmouselocation 2>/dev/null | cut -d' ' -f1-2)"
+        [[ "$location" == "$expected" ]]; do
+    (( $(now_ms) < deadline )) || fail "the pointer is at '$location', expected the screen centre '$expected'"
+    sleep 0.05
+  done
+  note "pointer moved to the screen centre ($expected)"
+}
+
+# check_tracks_build_up NAME: screenshots until the tracks are there
+# (bounded), so that a busy machine's slower start does not fail the test.
+check_tracks_build_up() {
+  local name="$1" deadline shot painted=0 bright=0 n=0
+  sleep 3
+  deadline=$(( $(now_ms) + 8000 ))
+  while true; do
+    n=$(( n + 1 ))
+    shot="$E2E_WORK/$name-tracks-$n.ppm"
+    grab_screen "$shot"
+    read -r painted bright < <(python3 "$WORMS_TOOL" census "$shot")
+    (( painted >= MIN_PAINTED_PIXELS && bright >= MIN_BRIGHT_PIXELS )) && break
+    (( $(now_ms) < deadline )) \
+      || { save_png "$shot"; fail "$painted painted pixels (need $MIN_PAINTED_PIXELS), $bright bright ones (need $MIN_BRIGHT_PIXELS): no tracks building up; see ${shot%.ppm}.png"; }
+    sleep 0.5
+  done
+  save_png "$shot"
+  note "tracks: $painted painted pixels, $bright bright, in ${shot%.ppm}.png"
+}
+
+# check_escape_ends NAME: Escape held down ends it with status 0 within 2 s
+# of the press. The caller gives the window the focus first.
+check_escape_ends() {
+  local name="$1" started status
+  started=$(now_ms)
+  hold_key Escape "$ESCAPE_HOLD_SECONDS"
+  status="$(wait_for_end "$name" $(( started + 2000 - $(now_ms) )))"
+  [[ "$status" == "exit 0" ]] \
+    || fail "with Escape held $name should exit with status 0 within 2 s, got: $status"
+  note "Escape held: exit 0 after $(( $(now_ms) - started )) ms"
+}
+
+# wait_for_screen_mode EXPECTED WHAT: until xrandr reports "SIZE MODE" (bounded).
+wait_for_screen_mode() {
+  local expected="$1" what="$2" deadline mode
+  deadline=$(( $(now_ms) + 3000 ))
+  until mode="$(screen_mode)"; [[ "$mode" == "$expected" ]]; do
+    (( $(now_ms) < deadline )) || fail "$what: the screen (size, mode) is '$mode', expected '$expected'"
+    sleep 0.05
+  done
+  note "$what: screen and mode $expected"
 }
