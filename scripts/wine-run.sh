@@ -43,8 +43,15 @@ case "$1" in
     start_session "$2"
     ;;
   --stop)
-    [[ -d "$2" ]] && WINEPREFIX="$2" wineserver -k 2>/dev/null || true
-    WINEPREFIX="$2" wineserver -w 2>/dev/null || true
+    # -k ends the prefix's server, and with it every process of the prefix;
+    # it fails once no server is left (bounded: a run still starting in the
+    # prefix may bring one back).
+    if [[ -d "$2" ]]; then
+      for _ in $(seq 50); do
+        WINEPREFIX="$2" wineserver -k 2>/dev/null || break
+        sleep 0.1
+      done
+    fi
     ;;
   *)
     prefix="${DEMOS_WINEPREFIX:-}"
