@@ -93,6 +93,15 @@ UINT WindowDpi(HWND window) {
   return getDpi != nullptr ? getDpi(window) : 0;
 }
 
+// The programs are console programs, so that a console they are started
+// from gets their messages and can stop them (Ctrl+C). Started from the
+// Start menu or Explorer, Windows opens a console window for them alone:
+// that one is closed once the display is up.
+void LeaveAConsoleOfOurOwn() {
+  DWORD processes[2];
+  if (GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+}
+
 class WindowsBackend : public Backend {
  public:
   WindowsBackend(const GraphicsMode& mode, BackendEvents& events) : mode_(mode), events_(events) {}
@@ -113,6 +122,18 @@ class WindowsBackend : public Backend {
   void CheckConsole();
   void ReportKeysHeldNow();
   void SetDisplayLost(bool lost);
+  // Full screen moves the pointer to the centre once the window is in the
+  // foreground. Wine moves it only for the active program, and not at all
+  // when its cached position (which may not have seen the pointer move
+  // outside its windows) is the centre already: a step one pixel off
+  // first makes it move.
+  void CentrePointerOnceActive() {
+    if (!pointerToCentre_ || GetForegroundWindow() != window_) return;
+    pointerToCentre_ = false;
+    const int x = (screenRect_.left + screenRect_.right) / 2, y = (screenRect_.top + screenRect_.bottom) / 2;
+    SetCursorPos(x + 1, y);
+    SetCursorPos(x, y);
+  }
   bool FullScreen() const { return mode_.Kind() == DisplayKind::kFullScreen; }
 
   GraphicsMode mode_;
@@ -123,6 +144,7 @@ class WindowsBackend : public Backend {
   bool vsyncOffered_ = false;
   bool displayLost_ = false;
   bool closed_ = false;
+  bool pointerToCentre_ = false;
   RECT screenRect_{};  // the client area on the desktop
   DisplayModeSwitch modeSwitch_;
   std::unique_ptr<GdiScreen> screen_;
@@ -196,11 +218,10 @@ bool WindowsBackend::Open(DisplayError& error) {
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
   UpdateWindow(window_);
-  if (FullScreen()) {
-    SetCursorPos((screenRect_.left + screenRect_.right) / 2, (screenRect_.top + screenRect_.bottom) / 2);
-  }
+  pointerToCentre_ = FullScreen();
   ReportKeysHeldNow();
   PumpEvents(kPollOnly);
+  LeaveAConsoleOfOurOwn();
   return true;
 }
 
@@ -338,6 +359,7 @@ void WindowsBackend::HandlePendingMessages() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   CheckConsole();
+  CentrePointerOnceActive();
 }
 
 void WindowsBackend::PumpEvents(int32_t waitMs) {
