@@ -69,9 +69,10 @@ TEST(GdiScreen, OneToOnePresentsCopyOnlyTheChangedBoxExactly) {
   const std::vector<uint32_t> first = Picture(kWidth, kHeight, 1);
   const std::vector<uint32_t> second = Picture(kWidth, kHeight, 99);
   const Rect whole{0, 0, kWidth, kHeight};
-  GdiScreen::Put(screen.Dc(), first.data(), kWidth, kHeight, whole, whole);
+  std::vector<uint32_t> staging;
+  GdiScreen::Put(screen.Dc(), first.data(), kWidth, kHeight, whole, whole, staging);
   const Rect box{5, 7, 40, 31};
-  GdiScreen::Put(screen.Dc(), second.data(), kWidth, kHeight, box, whole);
+  GdiScreen::Put(screen.Dc(), second.data(), kWidth, kHeight, box, whole, staging);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const bool inside = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
@@ -85,7 +86,8 @@ TEST(GdiScreen, AStretchedPictureFillsItsPlacementOnly) {
   // 2 x 2 pixels doubled into a 4 x 4 square in the middle of 8 x 4.
   MemoryScreen screen(8, 4);
   const std::vector<uint32_t> picture = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu};
-  GdiScreen::Put(screen.Dc(), picture.data(), 2, 2, {0, 0, 2, 2}, PicturePlacement(2, 2, 8, 4));
+  std::vector<uint32_t> staging;
+  GdiScreen::Put(screen.Dc(), picture.data(), 2, 2, {0, 0, 2, 2}, PicturePlacement(2, 2, 8, 4), staging);
   EXPECT_EQ(screen.Pixel(0, 0), 0u);  // the bars stay as they were
   EXPECT_EQ(screen.Pixel(7, 3), 0u);
   EXPECT_EQ(screen.Pixel(2, 0), 0xFF0000u);  // red

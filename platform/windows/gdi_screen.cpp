@@ -8,25 +8,34 @@ namespace platform {
 
 namespace {
 
-// A 32-bit top-down DIB whose pixels are the compositor's bytes R, G, B, A:
-// the masks tell GDI where each colour sits, so no copy is converted.
-struct RgbaBitmapInfo {
-  BITMAPINFOHEADER header;
-  DWORD masks[3];
-};
-
-RgbaBitmapInfo DescribeRows(int width, int rows) {
-  RgbaBitmapInfo info{};
-  info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = width;
-  info.header.biHeight = -rows;  // top row first
-  info.header.biPlanes = 1;
-  info.header.biBitCount = 32;
-  info.header.biCompression = BI_BITFIELDS;
-  info.masks[0] = 0x000000FF;  // red: the first byte
-  info.masks[1] = 0x0000FF00;
-  info.masks[2] = 0x00FF0000;
+// A 32-bit top-down DIB of width x rows pixels, as GDI keeps them: bytes
+// B, G, R, unused.
+BITMAPINFO DescribeRows(int width, int rows) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -rows;  // top row first
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
   return info;
+}
+
+// Copies `box` of the compositor's picture (bytes R, G, B, A) into
+// `staging` as GDI's pixels. GDI could read the compositor's bytes itself
+// (BI_BITFIELDS masks), but its copy of them is slower than this one plus
+// a plain DIB's (under wine, about 1.7 times for the whole frame).
+void ConvertBox(const uint32_t* rgba, int width, const Rect& box, std::vector<uint32_t>& staging) {
+  const int boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+  staging.resize(static_cast<std::size_t>(boxWidth) * boxHeight);
+  for (int y = 0; y < boxHeight; ++y) {
+    const uint32_t* from = rgba + static_cast<std::size_t>(box.top + y) * width + box.left;
+    uint32_t* to = staging.data() + static_cast<std::size_t>(y) * boxWidth;
+    for (int x = 0; x < boxWidth; ++x) {
+      const uint32_t pixel = from[x];
+      to[x] = ((pixel & 0xFF) << 16) | (pixel & 0xFF00) | ((pixel >> 16) & 0xFF);
+    }
+  }
 }
 
 }  // namespace
@@ -58,26 +67,25 @@ void GdiScreen::Resize(int screenWidth, int screenHeight) {
 }
 
 void GdiScreen::Put(HDC dc, const uint32_t* rgba, int width, int height, const Rect& box,
-                    const Rect& placement) {
+                    const Rect& placement, std::vector<uint32_t>& staging) {
   const bool oneToOne = placement.right - placement.left == width && placement.bottom - placement.top == height;
   if (oneToOne) {
-    // The DIB handed over is the band of rows the box spans, at the
-    // frame's full width (its stride); x picks the columns.
-    const RgbaBitmapInfo info = DescribeRows(width, box.bottom - box.top);
-    SetDIBitsToDevice(dc, placement.left + box.left, placement.top + box.top,
-                      static_cast<DWORD>(box.right - box.left), static_cast<DWORD>(box.bottom - box.top),
-                      box.left, 0, 0, static_cast<UINT>(box.bottom - box.top),
-                      rgba + static_cast<std::size_t>(box.top) * width,
-                      reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+    ConvertBox(rgba, width, box, staging);
+    const int boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+    const BITMAPINFO info = DescribeRows(boxWidth, boxHeight);
+    SetDIBitsToDevice(dc, placement.left + box.left, placement.top + box.top, static_cast<DWORD>(boxWidth),
+                      static_cast<DWORD>(boxHeight), 0, 0, 0, static_cast<UINT>(boxHeight), staging.data(),
+                      &info, DIB_RGB_COLORS);
     return;
   }
   // Stretched: the whole picture each time (a box's scaled edges would not
   // meet the rest exactly).
-  const RgbaBitmapInfo info = DescribeRows(width, height);
+  ConvertBox(rgba, width, {0, 0, width, height}, staging);
+  const BITMAPINFO info = DescribeRows(width, height);
   SetStretchBltMode(dc, COLORONCOLOR);
   StretchDIBits(dc, placement.left, placement.top, placement.right - placement.left,
-                placement.bottom - placement.top, 0, 0, width, height, rgba,
-                reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+                placement.bottom - placement.top, 0, 0, width, height, staging.data(), &info,
+                DIB_RGB_COLORS, SRCCOPY);
 }
 
 void GdiScreen::Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
@@ -93,7 +101,7 @@ void GdiScreen::Show(const uint32_t* rgba, int width, int height, const Rect& ch
     }
   }
   box = {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, width), std::min(box.bottom, height)};
-  if (!box.Empty()) Put(dc_, rgba, width, height, box, placement);
+  if (!box.Empty()) Put(dc_, rgba, width, height, box, placement, staging_);
   shownValid_ = true;
   lastFrame_ = rgba;
   lastWidth_ = width;
@@ -115,7 +123,7 @@ void GdiScreen::Repaint(HDC dc) {
     const RECT client{0, 0, screenWidth_, screenHeight_};
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
-  Put(dc, lastFrame_, lastWidth_, lastHeight_, {0, 0, lastWidth_, lastHeight_}, placement);
+  Put(dc, lastFrame_, lastWidth_, lastHeight_, {0, 0, lastWidth_, lastHeight_}, placement, staging_);
 }
 
 }  // namespace platform

@@ -2,8 +2,7 @@
 // GDI, pixel for pixel.
 //
 // A frame the size of the client area goes 1:1 and only its changed box is
-// copied (SetDIBitsToDevice straight from the compositor's buffer, its
-// R, G, B, A bytes described to GDI by bit masks, so nothing is converted).
+// copied (turned into GDI's byte order, then SetDIBitsToDevice).
 // A full-screen picture on a display of another size is stretched to fit,
 // aspect kept, centred on black. With vsync it waits for the desktop
 // compositor's next frame (DwmFlush) where one runs.
@@ -11,6 +10,8 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+
+#include <vector>
 
 #include "renderer.h"
 
@@ -36,10 +37,10 @@ class GdiScreen : public Screen {
   void ForgetShownPicture() { shownValid_ = false; }
   void Resize(int screenWidth, int screenHeight);
 
-  // Puts `box` of the picture on `dc` at `placement` (1:1 or stretched):
-  // the whole present path, for tests on a memory DC.
+  // Puts `box` of the picture on `dc` at `placement` (1:1 or stretched),
+  // through `staging`: the whole present path, for tests on a memory DC.
   static void Put(HDC dc, const uint32_t* rgba, int width, int height, const Rect& box,
-                  const Rect& placement);
+                  const Rect& placement, std::vector<uint32_t>& staging);
 
  private:
   HWND window_;
@@ -51,6 +52,7 @@ class GdiScreen : public Screen {
   // until the next Show.
   const uint32_t* lastFrame_ = nullptr;
   int lastWidth_ = 0, lastHeight_ = 0;
+  std::vector<uint32_t> staging_;  // the pixels in GDI's order
 };
 
 }  // namespace platform
