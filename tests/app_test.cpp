@@ -1,6 +1,7 @@
 // The core's App on a simulated backend: when events are pumped, what the
 // backend's reports do to a run, and how failures reach the user.
 #include "app.h"
+#include "timer.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,20 @@ class SimulatedBackend : public Backend, public Screen {
   explicit SimulatedBackend(BackendEvents& events) : events(events) {}
   Screen& FrameScreen() override { return *this; }
   bool VsyncOffered() const override { return vsync; }
-  Millis Millisecs() override { return now; }
-  void PumpEvents(int32_t waitMs) override {
-    log.push_back(waitMs == kPollOnly ? "poll" : "wait " + std::to_string(waitMs));
+  Nanos Now() override { return now; }
+  // Logs waits in whole milliseconds from now.
+  void PumpEvents(Nanos deadline) override {
+    log.push_back(deadline == kPollOnly ? "poll" : "wait " + std::to_string((deadline - now) / kNanosPerMilli));
     if (onPump) onPump();
-    if (waitMs > 0) now += static_cast<Millis>(waitMs);
+    if (deadline > now) now = deadline;
   }
-  void Show(const uint32_t*, int, int, const Rect&, bool) override { log.push_back("show"); }
+  void Prepare(const uint32_t*, int, int, const Rect&, bool) override { log.push_back("prepare"); }
+  void Present() override { log.push_back("present"); }
   void Close(int exitCode) override { closedWith = exitCode; }
 
   BackendEvents& events;
   bool vsync = false;
-  Millis now = 1000;
+  Nanos now = 1000 * kNanosPerMilli;
   std::vector<std::string> log;
   std::function<void()> onPump;
   static inline int closedWith = -1;
@@ -70,8 +73,9 @@ TEST_F(AppTest, KeyQueriesPollAndWaitsPumpForTheirWholeLength) {
   app->keyboard().KeyHit(kKeyEscape);
   app->keyboard().KeyDown(kKeyEscape);
   app->clock().Delay(10);
-  app->clock().WaitMessages(6);
+  app->clock().WaitUntil(app->clock().Now() + 6 * kNanosPerMilli);
   app->clock().Delay(0);
+  app->clock().WaitUntil(app->clock().Now());
   EXPECT_EQ(opened->log, (std::vector<std::string>{"poll", "poll", "wait 10", "wait 6"}));
 }
 
@@ -82,7 +86,37 @@ TEST_F(AppTest, AFrameThatDidNotWaitGivesThePlatformTheThreadBeforeItIsShown) {
   app->clock().Delay(5);
   graphics.Flip(0);  // it waited
   graphics.Flip(0);
-  EXPECT_EQ(opened->log, (std::vector<std::string>{"wait 0", "show", "wait 5", "show", "wait 0", "show"}));
+  EXPECT_EQ(opened->log, (std::vector<std::string>{"wait 0", "prepare", "present", "wait 5", "prepare",
+                                                   "present", "wait 0", "prepare", "present"}));
+}
+
+TEST_F(AppTest, AFrameStartedByATimerTickIsReadiedThenPresentedAFixedTimeAfterTheTick) {
+  auto app = Open();
+  Clock& clock = app->clock();
+  TTimer timer(clock, 60.0);
+  timer.Wait();  // the tick at 1016 ms
+  opened->now += 2 * kNanosPerMilli;  // the frame's drawing
+  opened->log.clear();
+  app->graphics().Flip(0);
+  EXPECT_EQ(opened->log, (std::vector<std::string>{"prepare", "wait " + std::to_string(kPresentAfterTick / kNanosPerMilli - 2),
+                                                   "present"}));
+  EXPECT_EQ(opened->now, 1016 * kNanosPerMilli + kPresentAfterTick);
+
+  // A frame readied too late is presented at once.
+  timer.Wait();
+  opened->now += kPresentAfterTick + kNanosPerMilli;
+  opened->log.clear();
+  app->graphics().Flip(0);
+  EXPECT_EQ(opened->log, (std::vector<std::string>{"prepare", "present"}));
+
+  // A frame no tick started (worms') and one paced by the vertical blank
+  // go out at once.
+  app->clock().Delay(3);
+  opened->log.clear();
+  app->graphics().Flip(0);
+  timer.Wait();
+  app->graphics().Flip(1);
+  EXPECT_EQ(opened->log, (std::vector<std::string>{"prepare", "present", "wait 7", "prepare", "present"}));
 }
 
 TEST_F(AppTest, ReportedKeysFollowTheCoreRules) {
@@ -135,7 +169,7 @@ TEST_F(AppTest, ALostFullScreenDisplayIsNeitherDrawnOnNorShown) {
   app->graphics().Flip(0);
   opened->events.DisplayLost(false);
   app->graphics().Flip(0);
-  EXPECT_EQ(opened->log, (std::vector<std::string>{"wait 0", "show"}));
+  EXPECT_EQ(opened->log, (std::vector<std::string>{"wait 0", "prepare", "present"}));
 }
 
 TEST_F(AppTest, PacedFlipsAreCalibratedOnlyForAFullScreenThatOffersTheVerticalBlank) {

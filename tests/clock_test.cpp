@@ -41,15 +41,18 @@ TEST(Clock, ManualClockSleepsByAdvancing) {
 
 namespace {
 
-// A clock that records how long each wait for messages was.
+// A clock that records how long each wait for messages was, and the ticks
+// a timer reports.
 class RecordingClock : public ManualClock {
  public:
   using ManualClock::ManualClock;
-  void WaitMessages(int32_t ms) override {
-    waits.push_back(ms);
-    Delay(ms);
+  void WaitUntil(Nanos deadline) override {
+    waits.push_back(static_cast<int32_t>((deadline - Now()) / kNanosPerMilli));
+    ManualClock::WaitUntil(deadline);
   }
+  void Ticked(Nanos tick) override { ticks.push_back(tick); }
   std::vector<int32_t> waits;
+  std::vector<Nanos> ticks;
 };
 
 }  // namespace
@@ -64,6 +67,22 @@ TEST(TTimer, SixtyPerSecondTicksEvery16Ms) {
   }
   // The time was spent waiting for messages, not spinning.
   EXPECT_EQ(clock.waits, (std::vector<int32_t>{16, 16, 16, 16, 16}));
+}
+
+TEST(TTimer, TicksFallAtExactTimesAndAreReported) {
+  RecordingClock clock(1000);
+  clock.AdvanceNanos(300'000);  // created 0.3 ms into a millisecond
+  TTimer timer(clock, 60.0);
+  const Nanos start = clock.Now();
+  timer.Wait();
+  clock.AdvanceNanos(5'700'000);  // a frame's work
+  timer.Wait();
+  clock.Advance(40);  // a slow frame: two ticks fell meanwhile
+  EXPECT_EQ(timer.Wait(), 2);
+  const Nanos period = 16 * kNanosPerMilli;
+  EXPECT_EQ(clock.ticks, (std::vector<Nanos>{start + period, start + 2 * period, start + 4 * period}))
+      << "the latest tick that fell is the one reported";
+  EXPECT_EQ(clock.Now(), start + 2 * period + 40 * kNanosPerMilli);
 }
 
 TEST(TTimer, ASlowFrameReturnsAtOnceWithoutCatchingUp) {

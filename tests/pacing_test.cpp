@@ -15,7 +15,8 @@ class TimedScreen : public Screen {
  public:
   TimedScreen(ManualClock& clock, int32_t vsyncPresentMs)
       : clock_(clock), vsyncPresentMs_(vsyncPresentMs) {}
-  void Show(const uint32_t*, int, int, const Rect&, bool vsync) override {
+  void Present() override {}
+  void Prepare(const uint32_t*, int, int, const Rect&, bool vsync) override {
     if (vsync) clock_.Advance(static_cast<uint32_t>(vsyncPresentMs_));
     shownAt.push_back(clock_.Millisecs());
   }
@@ -104,7 +105,8 @@ TEST(FlipPacing, MixedTimingsNeedThreeInARow) {
   class Scripted : public Screen {
    public:
     explicit Scripted(ManualClock& c) : clock(c) {}
-    void Show(const uint32_t*, int, int, const Rect&, bool) override {
+    void Present() override {}
+    void Prepare(const uint32_t*, int, int, const Rect&, bool) override {
       static const uint32_t script[] = {16, 16, 30, 16, 16, 16};
       clock.Advance(script[std::min<std::size_t>(count++, 5)]);
     }

@@ -241,7 +241,8 @@ namespace {
 // updating partially would, and checks that the result is the whole picture.
 class PartialScreen : public Screen {
  public:
-  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool) override {
+  void Present() override {}
+  void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool) override {
     // The screen starts black.
     if (shown.empty()) shown.assign(static_cast<std::size_t>(width) * height, FramePixel(kBlack));
     ASSERT_GE(changed.left, 0);
@@ -309,7 +310,8 @@ TEST(PartialPresents, ClearingToTheSameColourChangesOnlyWhatWasDrawn) {
 TEST(LostDisplay, NothingIsDrawnOrPresentedAndThePaintingsAreKept) {
   class CountingScreen : public Screen {
    public:
-    void Show(const uint32_t*, int, int, const Rect&, bool) override { ++shown; }
+    void Present() override {}
+    void Prepare(const uint32_t*, int, int, const Rect&, bool) override { ++shown; }
     int shown = 0;
   } screen;
   SoftwareRenderer renderer(64, 48, &screen);

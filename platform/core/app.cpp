@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include <cstdlib>
+
 namespace platform {
 
 void BackendEvents::DisplayGone(DisplayError error) {
@@ -10,6 +12,11 @@ void BackendEvents::DisplayGone(DisplayError error) {
   exitCode_ = 1;
 }
 
+void BackendEvents::DisplayGoneAtOnce(const DisplayError& error) {
+  Report(program_, error);
+  std::_Exit(1);
+}
+
 void BackendEvents::TerminationRequested(int exitCode) {
   if (ended_) return;
   ended_ = true;
@@ -18,15 +25,24 @@ void BackendEvents::TerminationRequested(int exitCode) {
 
 void EventPump::Poll() { backend_->PumpEvents(Backend::kPollOnly); }
 
-void EventPump::Wait(int32_t ms) {
-  if (ms <= 0) return;
-  backend_->PumpEvents(ms);
+void EventPump::WaitUntil(Nanos deadline) {
+  if (deadline <= backend_->Now()) return;
+  backend_->PumpEvents(deadline);
   waitedThisFrame_ = true;
 }
 
-void EventPump::EndOfFrame() {
-  if (!waitedThisFrame_) backend_->PumpEvents(0);
+void EventPump::FrameReadying() {
+  if (!waitedThisFrame_) backend_->PumpEvents(backend_->Now());
   waitedThisFrame_ = false;
+}
+
+void EventPump::FramePresenting(bool vsync) {
+  // A frame that waits for the vertical blank is paced by it instead.
+  if (tick_ >= 0 && !vsync) {
+    const Nanos moment = tick_ + kPresentAfterTick;
+    if (backend_->Now() < moment) backend_->PumpEvents(moment);
+  }
+  tick_ = -1;
 }
 
 int PumpedKeyboard::KeyHit(int key) {
@@ -39,12 +55,18 @@ bool PumpedKeyboard::KeyDown(int key) {
   return keys_.Down(key);
 }
 
-void FrameTail::Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
-  pump_.EndOfFrame();
-  screen_.Show(rgba, width, height, changed, vsync);
+void FrameTail::Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
+  pump_.FrameReadying();
+  screen_.Prepare(rgba, width, height, changed, vsync);
+  vsync_ = vsync;
 }
 
-App::App(const char* program) : program_(program), events_(keys_, *this) {}
+void FrameTail::Present() {
+  pump_.FramePresenting(vsync_);
+  screen_.Present();
+}
+
+App::App(const char* program) : program_(program), events_(program, keys_, *this) {}
 
 App::~App() {
   if (backend_ != nullptr) backend_->Close(events_.ExitCode());
@@ -56,7 +78,7 @@ std::unique_ptr<App> App::OpenWith(const char* program, const GraphicsMode& mode
   DisplayError error;
   app->backend_ = open(mode, options, app->events_, error);
   if (app->backend_ == nullptr) {
-    std::fprintf(stderr, "%s: %s\n", program, error.Message().c_str());
+    Report(program, error);
     return nullptr;
   }
   Backend& backend = *app->backend_;
@@ -82,7 +104,7 @@ void App::DisplayLost(bool lost) {
 
 int App::Exit() {
   if (const DisplayError* failure = events_.Failure()) {
-    std::fprintf(stderr, "%s: %s\n", program_, failure->Message().c_str());
+    Report(program_, *failure);
   }
   return events_.ExitCode();
 }

@@ -3,18 +3,24 @@
 // App opens the backend (backend.h) and builds the rest on it, the same for
 // every backend: the key state the backend reports into, the clock, the
 // keyboard, the CPU compositor and Graphics, and the random generator. It
-// also decides, once for every backend, when events are pumped:
+// also decides, once for every backend, when events are pumped and when a
+// frame reaches the screen:
 //  - before every key query (a query sees every event that came before it);
 //  - through every sleep and timer wait: the clock's waits are the
-//    backend's event waits, so the window stays live while the program
-//    waits, and the timer, worms' frame budget and paced flips all wait the
-//    same way everywhere;
+//    backend's event waits until an exact deadline, so the window stays
+//    live while the program waits, and the timer, worms' frame budget and
+//    paced flips all wait the same way everywhere;
 //  - at the end of a frame that did not wait at all (a late frame), with a
-//    wait of 0, so a platform that runs only while the program waits (a
-//    browser page) still gets the thread once a frame.
+//    deadline already passed, so a platform that runs only while the
+//    program waits (a browser page) still gets the thread once a frame;
+//  - a frame started by a timer tick (swirl's) is readied first, all its
+//    drawing finished, and then presented kPresentAfterTick after the tick,
+//    or at once when it is readied later than that: frames reach the screen
+//    evenly spaced whether they changed a little or everything.
 //
 // A frame flows one way: Graphics -> SoftwareRenderer -> the frame tail
-// (the pump above) -> the backend's Screen, which puts it on the display.
+// (the schedule above) -> the backend's Screen, which puts it on the
+// display.
 //
 // The programs' main is the same on every backend:
 //   auto app = platform::App::Open("swirl", mode);
@@ -23,7 +29,6 @@
 //   return app->Exit();                       // a lost display is printed
 #pragma once
 
-#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -36,30 +41,43 @@
 
 namespace platform {
 
-// The event pump's schedule (see above).
+// How long after its timer tick a frame is presented. Readying swirl's
+// frames takes 1 to 3 ms after the tick here (about 3 when the whole
+// picture changed); the rest is margin for a slower machine, and latency.
+constexpr Nanos kPresentAfterTick = 5 * kNanosPerMilli;
+
+// The schedule of events and presents (see above).
 class EventPump {
  public:
   void Attach(Backend& backend) { backend_ = &backend; }
   // Before a key query.
   void Poll();
-  // A sleep or a timer wait of `ms` (nothing for 0 or less).
-  void Wait(int32_t ms);
-  // A frame is about to be shown: the platform gets the thread if the frame
-  // did not wait.
-  void EndOfFrame();
+  // A sleep or a timer wait until `deadline` (nothing once it has passed).
+  void WaitUntil(Nanos deadline);
+  // The program's timer returned for the tick at `tick`.
+  void Ticked(Nanos tick) { tick_ = tick; }
+  // A frame is being readied: the platform gets the thread if the frame did
+  // not wait.
+  void FrameReadying();
+  // The readied frame is about to be presented: holds it until its moment.
+  void FramePresenting(bool vsync);
 
  private:
   Backend* backend_ = nullptr;
   bool waitedThisFrame_ = false;
+  Nanos tick_ = -1;  // the tick of the frame in the making, if any
 };
 
-// The backend's clock; its sleeps and message waits pump events.
+// The backend's clock; its sleeps and waits pump events.
 class BackendClock : public Clock {
  public:
   BackendClock(Backend& backend, EventPump& pump) : backend_(backend), pump_(pump) {}
-  Millis Millisecs() override { return backend_.Millisecs(); }
-  void Delay(int32_t ms) override { pump_.Wait(ms); }
-  void WaitMessages(int32_t ms) override { pump_.Wait(ms); }
+  Nanos Now() override { return backend_.Now(); }
+  void Delay(int32_t ms) override {
+    if (ms > 0) pump_.WaitUntil(Now() + ms * kNanosPerMilli);
+  }
+  void WaitUntil(Nanos deadline) override { pump_.WaitUntil(deadline); }
+  void Ticked(Nanos tick) override { pump_.Ticked(tick); }
 
  private:
   Backend& backend_;
@@ -82,11 +100,13 @@ class PumpedKeyboard : public Keyboard {
 class FrameTail : public Screen {
  public:
   FrameTail(Screen& screen, EventPump& pump) : screen_(screen), pump_(pump) {}
-  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
+  void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
+  void Present() override;
 
  private:
   Screen& screen_;
   EventPump& pump_;
+  bool vsync_ = false;
 };
 
 class App : private DisplayListener {

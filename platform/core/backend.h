@@ -22,7 +22,8 @@
 //  [ ] A Screen (renderer.h): each finished frame shown exactly as the
 //      compositor made it, updating only the changed box where it can; with
 //      vsync, waiting for the vertical blank where VsyncOffered().
-//  [ ] Millisecs: a monotonic millisecond clock, 32 bits, wrapping.
+//  [ ] Now: the monotonic clock in nanoseconds (as finely as the platform
+//      has it); the programs read it as 32-bit wrapping milliseconds.
 //  [ ] PumpEvents: the one place events are taken from the platform (see
 //      below), reporting them through BackendEvents in the core's terms:
 //      platform key codes translated to virtual-key numbers (keys.h),
@@ -39,11 +40,13 @@
 // What a backend may assume:
 //  - Everything runs on one thread, the program's.
 //  - The core calls PumpEvents with kPollOnly before every key query, with
-//    a wait for every sleep and timer wait, and with 0 at the end of a frame
+//    a deadline for every sleep and timer wait (and to hold a frame until
+//    its moment), and with a deadline already passed at the end of a frame
 //    that did not wait at all, so a platform that runs only while the
 //    program waits (a browser) gets the thread at least once a frame.
-//  - Show is called once per presented frame, never while the display is
-//    lost; pacing (timer ticks, paced flips) is the core's.
+//  - Prepare and Present are called once per presented frame, in that
+//    order, never while the display is lost; pacing (timer ticks, when a
+//    frame is presented, paced flips) is the core's.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +73,8 @@ struct BackendOptions {
 // rule about what the facts mean is the core's.
 class BackendEvents {
  public:
-  BackendEvents(KeyState& keys, DisplayListener& display) : keys_(keys), display_(display) {}
+  BackendEvents(const char* program, KeyState& keys, DisplayListener& display)
+      : program_(program), keys_(keys), display_(display) {}
 
   // `key` is a virtual-key number; others are dropped.
   void KeyPressed(int key, bool repeat) { if (IsProgramKey(key)) keys_.Pressed(key, repeat); }
@@ -82,6 +86,10 @@ class BackendEvents {
   void DisplayLost(bool lost) { display_.DisplayLost(lost); }
   // The display is gone for good: the run ends with this error.
   void DisplayGone(DisplayError error);
+  // The same where the platform cannot go back to the program (Xlib ends
+  // the process from inside its own calls): said as the program would say
+  // it at its end, and the process ends at once with status 1.
+  [[noreturn]] void DisplayGoneAtOnce(const DisplayError& error);
   // Something outside asked the program to end, with this exit code.
   void TerminationRequested(int exitCode);
 
@@ -91,6 +99,7 @@ class BackendEvents {
   const DisplayError* Failure() const { return failed_ ? &failure_ : nullptr; }
 
  private:
+  const char* program_;
   KeyState& keys_;
   DisplayListener& display_;
   bool ended_ = false;
@@ -101,9 +110,9 @@ class BackendEvents {
 
 class Backend {
  public:
-  // PumpEvents' wait that only takes what is pending, never handing the
-  // thread to the platform for longer.
-  static constexpr int32_t kPollOnly = -1;
+  // PumpEvents' deadline that only takes what is pending, never handing the
+  // thread to the platform.
+  static constexpr Nanos kPollOnly = -1;
 
   virtual ~Backend() = default;
 
@@ -111,13 +120,14 @@ class Backend {
   virtual Screen& FrameScreen() = 0;
   // Whether Show can wait for the vertical blank.
   virtual bool VsyncOffered() const = 0;
-  // The monotonic millisecond clock.
-  virtual Millis Millisecs() = 0;
-  // Handles every event the platform has for the program; then, for
-  // `waitMs` >= 0, gives the platform the thread and goes on handling
-  // events until `waitMs` ms have passed (0: only what the platform has to
-  // run now), returning early once the run must end.
-  virtual void PumpEvents(int32_t waitMs) = 0;
+  // The monotonic clock, in nanoseconds.
+  virtual Nanos Now() = 0;
+  // Handles every event the platform has for the program; then, unless
+  // `deadline` is kPollOnly, gives the platform the thread and goes on
+  // handling events until the clock reaches `deadline` (one already passed:
+  // only what the platform has to run now), waking as close to it as the
+  // platform can, and returning early once the run must end.
+  virtual void PumpEvents(Nanos deadline) = 0;
   // The program ends with `exitCode`; the backend is destroyed next.
   virtual void Close(int /*exitCode*/) {}
 };

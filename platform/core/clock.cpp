@@ -5,14 +5,18 @@
 
 namespace platform {
 
-Millis SystemClock::Millisecs() {
-  const auto since_epoch = std::chrono::steady_clock::now().time_since_epoch();
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
-  return static_cast<Millis>(ms);  // keeps the low 32 bits: the clock wraps
+Nanos SystemClock::Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 void SystemClock::Delay(int32_t ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void SystemClock::WaitUntil(Nanos deadline) {
+  std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::nanoseconds(deadline)));
 }
 
 }  // namespace platform

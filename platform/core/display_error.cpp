@@ -1,5 +1,7 @@
 #include "display_error.h"
 
+#include <cstdio>
+
 namespace platform {
 
 std::string DisplayError::Message() const {
@@ -13,6 +15,10 @@ std::string DisplayError::Message() const {
 #undef PLATFORM_DISPLAY_ERROR_MESSAGE
   }
   return detail.empty() ? message : std::string(message) + " (" + detail + ")";
+}
+
+void Report(const char* program, const DisplayError& error) {
+  std::fprintf(stderr, "%s: %s\n", program, error.Message().c_str());
 }
 
 }  // namespace platform

@@ -28,8 +28,11 @@ struct DisplayError {
   DisplayErrorCode code = DisplayErrorCode::kDisplayUnreachable;
   std::string detail;  // the platform's own words, or empty
 
-  // The message with its detail: "cannot open the display: <detail>".
+  // The message with its detail: "cannot open the display (<detail>)".
   std::string Message() const;
 };
+
+// Says it for the program, in one line on stderr: "<program>: <message>".
+void Report(const char* program, const DisplayError& error);
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #include "portable_math.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -10,7 +10,11 @@ namespace platform {
 namespace {
 
 // The high 32 bits of a double: its sign, exponent and top of the mantissa.
-inline int32_t HighWord(double x) { return static_cast<int32_t>(std::bit_cast<uint64_t>(x) >> 32); }
+inline int32_t HighWord(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);  // (std::bit_cast is not in every C++ library we build with)
+  return static_cast<int32_t>(bits >> 32);
+}
 
 // sin(x + y) for |x + y| <= pi/4, y the tail of a reduced argument (or 0
 // when `hasTail` is false). Minimax polynomial of degree 13 in x.

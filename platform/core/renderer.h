@@ -35,16 +35,26 @@ struct Rect {
 };
 
 // Where finished frames go: a window, a canvas, or nothing at all in tests.
+// A frame is shown in two steps, so that it can reach the screen at a
+// chosen moment whatever its size: Prepare does all the work of showing it
+// and waits until that work is done, Present then shows it at once.
 class Screen {
  public:
   virtual ~Screen() = default;
-  // Puts a width x height picture on the screen, its pixels the bytes R, G,
-  // B, A in memory, top row first. It differs from the picture of the
-  // previous call only inside `changed`, so a screen that still holds that
-  // picture may update just that part. With `vsync`, waits for the vertical
-  // blank if the display can.
-  virtual void Show(const uint32_t* rgba, int width, int height, const Rect& changed,
-                    bool vsync) = 0;
+  // Readies a width x height picture, its pixels the bytes R, G, B, A in
+  // memory, top row first, which stay as they are until Present. It
+  // differs from the picture shown before only inside `changed`, so a
+  // screen that still holds that picture may update just that part. With
+  // `vsync`, Present waits for the vertical blank if the display can.
+  virtual void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed,
+                       bool vsync) = 0;
+  // Shows the picture Prepare readied.
+  virtual void Present() = 0;
+  // Both steps at once.
+  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
+    Prepare(rgba, width, height, changed, vsync);
+    Present();
+  }
 };
 
 // Told by the display when a full-screen program loses it (a task switch

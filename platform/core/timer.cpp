@@ -7,17 +7,20 @@ namespace platform {
 TTimer::TTimer(Clock& clock, double hz)
     : clock_(clock),
       period_(std::max<int32_t>(1, static_cast<int32_t>(1000.0 / hz))),
-      nextTick_(clock.Millisecs() + static_cast<Millis>(period_)) {}
+      nextTick_(clock.Now() + Nanos{period_} * kNanosPerMilli) {}
 
 int TTimer::Wait() {
+  const Nanos period = Nanos{period_} * kNanosPerMilli;
   for (;;) {
-    const int32_t late = MillisSince(clock_.Millisecs(), nextTick_);
-    if (late >= 0) {
-      const int32_t ticks = late / period_ + 1;
-      nextTick_ += static_cast<Millis>(ticks) * static_cast<Millis>(period_);
-      return ticks;
+    const Nanos now = clock_.Now();
+    if (now >= nextTick_) {
+      const Nanos ticks = (now - nextTick_) / period + 1;
+      const Nanos latest = nextTick_ + (ticks - 1) * period;
+      nextTick_ += ticks * period;
+      clock_.Ticked(latest);
+      return static_cast<int>(ticks);
     }
-    clock_.WaitMessages(-late);
+    clock_.WaitUntil(nextTick_);
   }
 }
 

@@ -6,6 +6,9 @@
 #include <X11/keysym.h>
 #include <malloc.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "display_mode.h"
@@ -235,6 +238,7 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
     SDL_WarpMouseInWindow(impl->window, shownWidth / 2, shownHeight / 2);
   }
 
+  if (driver == "x11") x11::EndOnConnectionLoss(&events);
   std::unique_ptr<DesktopBackend> backend(new DesktopBackend(mode, events, std::move(impl)));
   backend->vsyncOffered_ = surface.VsyncOffered();
   backend->ReportKeysHeldNow();
@@ -245,11 +249,13 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
 DesktopBackend::DesktopBackend(const GraphicsMode& mode, BackendEvents& events, std::unique_ptr<Impl> impl)
     : mode_(mode), events_(events), impl_(std::move(impl)) {}
 
-DesktopBackend::~DesktopBackend() = default;
+DesktopBackend::~DesktopBackend() {
+  if (impl_->driver == "x11") x11::EndOnConnectionLoss(nullptr);
+}
 
 Screen& DesktopBackend::FrameScreen() { return *impl_->presenter; }
 
-Millis DesktopBackend::Millisecs() { return SystemClock().Millisecs(); }
+Nanos DesktopBackend::Now() { return SystemClock().Now(); }
 
 std::string DesktopBackend::VideoDriver() const { return impl_->driver; }
 
@@ -321,26 +327,38 @@ void DesktopBackend::Handle(const SDL_Event& event) {
 
 void DesktopBackend::CheckConnection() {
   if (const int signal = TerminationSignal(); signal != 0) events_.TerminationRequested(128 + signal);
-  // SDL's Wayland driver goes on quietly without its compositor; Xlib ends
-  // the process itself when the X server goes.
+  // SDL's Wayland driver goes on quietly without its compositor (Xlib ends
+  // the process itself when the X server goes: see x11::EndOnConnectionLoss).
   if (impl_->driver == "wayland" && wayland::ConnectionLost(impl_->window)) {
     events_.DisplayGone({DisplayErrorCode::kDisplayLost, "the Wayland compositor closed the connection"});
   }
 }
 
-void DesktopBackend::PumpEvents(int32_t waitMs) {
+void DesktopBackend::PumpEvents(Nanos deadline) {
   SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle(event);
-  CheckConnection();
-  const Uint32 start = SDL_GetTicks();
-  int32_t left = waitMs;
-  while (left > 0 && !events_.EndRequested()) {
-    if (SDL_WaitEventTimeout(&event, left)) {
-      Handle(event);
-      while (SDL_PollEvent(&event)) Handle(event);
-    }
+  const auto takePending = [&] {
+    while (SDL_PollEvent(&event)) Handle(event);
     CheckConnection();
-    left = waitMs - static_cast<int32_t>(SDL_GetTicks() - start);
+  };
+  takePending();
+  if (deadline == kPollOnly) return;
+  // SDL waits for events in whole milliseconds and may wake a little late:
+  // events are waited for until shortly before the deadline, and the rest
+  // is slept to the deadline itself (the monotonic clock the core reads),
+  // the events that came meanwhile taken right after.
+  constexpr Nanos kFinalSleep = 2 * kNanosPerMilli;
+  while (!events_.EndRequested()) {
+    const Nanos left = deadline - Now();
+    if (left <= 0) break;
+    if (left > kFinalSleep) {
+      const int ms = std::max<int>(1, static_cast<int>((left - kFinalSleep) / kNanosPerMilli));
+      if (SDL_WaitEventTimeout(&event, ms)) Handle(event);
+    } else {
+      const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
+                        static_cast<long>(deadline % 1'000'000'000)};
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);  // a signal cuts it short
+    }
+    takePending();
   }
 }
 

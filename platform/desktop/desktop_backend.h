@@ -50,8 +50,8 @@ class DesktopBackend : public Backend {
   // Backend
   Screen& FrameScreen() override;
   bool VsyncOffered() const override { return vsyncOffered_; }
-  Millis Millisecs() override;
-  void PumpEvents(int32_t waitMs) override;
+  Nanos Now() override;
+  void PumpEvents(Nanos deadline) override;
 
   // For tests and benchmarks: the SDL video driver in use, the window's
   // GL surface, what the screen shows, and a wait until OpenGL has

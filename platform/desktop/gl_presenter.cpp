@@ -81,7 +81,7 @@ void GlPresenter::DrawPicture(const Rect& area) {
   glDisable(GL_TEXTURE_2D);
 }
 
-void GlPresenter::Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
+void GlPresenter::Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
   const Rect whole{0, 0, width, height};
   if (texture_ == 0 || textureWidth_ != width || textureHeight_ != height) {
     if (texture_ == 0) glGenTextures(1, &texture_);
@@ -122,28 +122,43 @@ void GlPresenter::Show(const uint32_t* rgba, int width, int height, const Rect& 
     const Rect redraw = history_.ToRedraw(age, area, whole);
     if (!redraw.Empty()) DrawPicture(redraw);
     const Rect damage = windowNeedsAll_ ? whole : area;
-    damageSwap_.swap(damage, height);
     history_.Presented(damage);
     windowNeedsAll_ = false;
-    return;
-  }
-  if (method_ == Method::kSwap || method_ == Method::kSwapWithDamage || !oneToOne || waitForBlank) {
+    pending_ = PendingPresent{Step::kSwapWithDamage, damage, height, false};
+  } else if (method_ == Method::kSwap || method_ == Method::kSwapWithDamage || !oneToOne || waitForBlank) {
     DrawPicture(whole);
-    surface_.SwapBuffers(vsync);
     backHoldsPicture_ = false;
     windowNeedsAll_ = true;  // a damage swap after this one starts afresh
-    return;
-  }
-  if (!backHoldsPicture_) area = whole;
-  if (!area.Empty()) DrawPicture(area);
-  backHoldsPicture_ = true;
-  if (method_ == Method::kCopySubBuffer) {
-    const Rect shown = windowNeedsAll_ ? whole : area;
-    windowNeedsAll_ = false;
-    if (!shown.Empty()) copy_(shown, height);
+    pending_ = PendingPresent{Step::kSwap, whole, height, vsync};
   } else {
-    glFlush();
+    if (!backHoldsPicture_) area = whole;
+    if (!area.Empty()) DrawPicture(area);
+    backHoldsPicture_ = true;
+    pending_ = PendingPresent{};
+    if (method_ == Method::kCopySubBuffer) {
+      const Rect shown = windowNeedsAll_ ? whole : area;
+      windowNeedsAll_ = false;
+      if (!shown.Empty()) pending_ = PendingPresent{Step::kCopy, shown, height, false};
+    }
   }
+  glFinish();
+}
+
+void GlPresenter::Present() {
+  switch (pending_.step) {
+    case Step::kNothing:
+      break;
+    case Step::kSwap:
+      surface_.SwapBuffers(pending_.vsync);
+      break;
+    case Step::kCopy:
+      copy_(pending_.area, pending_.height);
+      break;
+    case Step::kSwapWithDamage:
+      damageSwap_.swap(pending_.area, pending_.height);
+      break;
+  }
+  pending_ = PendingPresent{};
 }
 
 std::vector<uint32_t> GlPresenter::ReadScreen() {

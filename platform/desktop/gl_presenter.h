@@ -7,7 +7,10 @@
 // a frame that changed is uploaded. When the back buffer keeps its picture
 // between presents (a pbuffer, or a window updated by copying a box of the
 // back buffer), only that part is drawn and copied too; otherwise every
-// present draws the whole picture and swaps.
+// present draws the whole picture and swaps. Prepare does the upload and
+// the drawing and waits for OpenGL to finish them (on llvmpipe that is
+// where the time goes, and it grows with the changed area); Present only
+// swaps or copies the finished back buffer to the window.
 #pragma once
 
 #include <array>
@@ -60,7 +63,8 @@ class GlPresenter : public Screen {
   GlPresenter(const GlPresenter&) = delete;
   GlPresenter& operator=(const GlPresenter&) = delete;
 
-  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
+  void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
+  void Present() override;
   // The window or the back buffer no longer shows our picture (an exposure,
   // or a display given back): the next present draws and shows all of it.
   void ForgetShownPicture();
@@ -71,6 +75,15 @@ class GlPresenter : public Screen {
  private:
   // Draws `area` of the last picture into the back buffer.
   void DrawPicture(const Rect& area);
+
+  // What Present does with the back buffer Prepare drew.
+  enum class Step { kNothing, kSwap, kCopy, kSwapWithDamage };
+  struct PendingPresent {
+    Step step = Step::kNothing;
+    Rect area;  // to copy, or the damage to report
+    int height = 0;
+    bool vsync = false;
+  };
 
   GlSurface& surface_;
   Method method_;
@@ -83,6 +96,7 @@ class GlPresenter : public Screen {
   bool textureHoldsPicture_ = false;
   bool backHoldsPicture_ = false;
   bool windowNeedsAll_ = true;
+  PendingPresent pending_;
 };
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace platform::x11 {
@@ -19,6 +20,13 @@ bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
 }
 
 using CopySubBufferFunction = void (*)(Display*, GLXDrawable, int, int, int, int);
+
+BackendEvents* connectionLossEvents = nullptr;
+
+int OnConnectionLost(Display*) {
+  if (connectionLossEvents == nullptr) std::_Exit(1);
+  connectionLossEvents->DisplayGoneAtOnce({DisplayErrorCode::kDisplayLost, "the X server closed the connection"});
+}
 
 }  // namespace
 
@@ -50,6 +58,11 @@ void KeepClientPosition(SDL_Window* window) {
   XSetWMNormalHints(display, info.info.x11.window, hints);
   XFree(hints);
   XFlush(display);
+}
+
+void EndOnConnectionLoss(BackendEvents* events) {
+  connectionLossEvents = events;
+  XSetIOErrorHandler(events != nullptr ? OnConnectionLost : nullptr);
 }
 
 std::vector<unsigned long> KeysymsDown(SDL_Window* window) {

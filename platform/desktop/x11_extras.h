@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "backend.h"
 #include "gl_presenter.h"
 
 namespace platform::x11 {
@@ -27,6 +28,11 @@ void KeepClientPosition(SDL_Window* window);
 // only when it is pressed again, and would take the keyboard's auto-repeat
 // of it for a fresh press.
 std::vector<unsigned long> KeysymsDown(SDL_Window* window);
+
+// When the connection to the X server is lost, Xlib ends the process from
+// inside whatever call noticed it: this has it say so through `events`
+// first, as every backend says it (null: Xlib's own way).
+void EndOnConnectionLoss(BackendEvents* events);
 
 // GLX_MESA_copy_sub_buffer for the current GL context: copies a box of the
 // back buffer to the window without a swap, so the back buffer keeps its

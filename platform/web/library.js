@@ -1,9 +1,11 @@
 // The page side of the web backend (see web_backend.cpp): the canvas and
 // how frames reach it (a 2D context's putImageData, or a WebGL texture),
 // the key event queue, the waits that hand the thread to the browser, and
-// the browser's full screen. A page that defines window.demoTestHooks (the
-// tests' instruments do) is told when the program opens, presents, waits
-// and wakes; the shipped pages define none and pay one test a call.
+// the browser's full screen. Frames reach the canvas at the browser's
+// refresh (requestAnimationFrame): the latest finished one. A page that
+// defines window.demoTestHooks (the tests' instruments do) is told when the
+// program opens, presents, waits and wakes and when a frame is drawn; the
+// shipped pages define none and pay one test a call.
 mergeInto(LibraryManager.library, {
   $WebDemo__deps: ['$callUserCallback'],
   $WebDemo: {
@@ -13,6 +15,13 @@ mergeInto(LibraryManager.library, {
     keyboardLocked: false,
     keys: [],
     hooks: null,  // window.demoTestHooks, when a test page installs them
+    // The latest finished frame, kept by the page (the program's buffers
+    // are drawn on again at once), and the box of it that the canvas does
+    // not show yet; the canvas is updated at the browser's refresh.
+    frame: null,  // {data: Uint8ClampedArray, width, height}
+    dirty: null,  // [left, top, right, bottom]
+    drawRequested: false,
+    presented: 0,  // frames the program presented
     yieldChannel: null,
     yieldPending: null,
 
@@ -116,22 +125,23 @@ mergeInto(LibraryManager.library, {
         gl.viewport(0, 0, canvas.width, canvas.height);
         p.fresh = true;
       };
-      p.present = function(address, width, height, left, top, right, bottom) {
+      p.present = function(frame, left, top, right, bottom) {
         if (gl.isContextLost()) return;
+        var width = frame.width, height = frame.height;
         if (p.fresh) {
           left = 0; top = 0; right = width; bottom = height;
           p.fresh = false;
         }
         if (right <= left || bottom <= top) return;  // the same picture again
+        var pixels = new Uint8Array(frame.data.buffer);
         if (webgl2) {
           // Only the changed box: rows of the full frame width apart.
           gl.pixelStorei(gl.UNPACK_ROW_LENGTH, width);
           gl.texSubImage2D(gl.TEXTURE_2D, 0, left, top, right - left, bottom - top, gl.RGBA,
-                           gl.UNSIGNED_BYTE, HEAPU8, address + (top * width + left) * 4);
+                           gl.UNSIGNED_BYTE, pixels, (top * width + left) * 4);
         } else {
           gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, top, width, bottom - top, gl.RGBA,
-                           gl.UNSIGNED_BYTE,
-                           HEAPU8.subarray(address + top * width * 4, address + bottom * width * 4));
+                           gl.UNSIGNED_BYTE, pixels.subarray(top * width * 4, bottom * width * 4));
         }
         gl.drawArrays(gl.TRIANGLES, 0, 3);
       };
@@ -159,20 +169,54 @@ mergeInto(LibraryManager.library, {
       var context = canvas.getContext('2d', {alpha: false});
       if (!context) return null;
       var p = {kind: '2d', fresh: true};
-      p.present = function(address, width, height, left, top, right, bottom) {
+      var image = null;
+      p.present = function(frame, left, top, right, bottom) {
         if (p.fresh) {
-          left = 0; top = 0; right = width; bottom = height;
+          left = 0; top = 0; right = frame.width; bottom = frame.height;
           p.fresh = false;
         }
         if (right <= left || bottom <= top) return;
-        var pixels = new Uint8ClampedArray(HEAPU8.buffer, address, width * height * 4);
-        context.putImageData(new ImageData(pixels, width, height), 0, 0, left, top,
-                             right - left, bottom - top);
+        if (!image || image.data !== frame.data) image = new ImageData(frame.data, frame.width, frame.height);
+        context.putImageData(image, 0, 0, left, top, right - left, bottom - top);
       };
       p.readPixels = function() {
         return new Uint8Array(context.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
       };
       return p;
+    },
+
+    // Keeps the changed box of a finished frame, to be drawn at the next
+    // refresh: a frame the program finishes between two refreshes is not
+    // drawn at all, its changes going out with the next one's.
+    keep: function(address, width, height, left, top, right, bottom) {
+      var frame = WebDemo.frame;
+      if (!frame || frame.width !== width || frame.height !== height) {
+        frame = WebDemo.frame = {data: new Uint8ClampedArray(width * height * 4), width: width, height: height};
+        left = 0; top = 0; right = width; bottom = height;
+      }
+      if (right <= left || bottom <= top) return;
+      if (left === 0 && right === width) {
+        frame.data.set(HEAPU8.subarray(address + top * width * 4, address + bottom * width * 4), top * width * 4);
+      } else {
+        for (var y = top; y < bottom; y++) {
+          var row = address + (y * width + left) * 4;
+          frame.data.set(HEAPU8.subarray(row, row + (right - left) * 4), (y * width + left) * 4);
+        }
+      }
+      var d = WebDemo.dirty;
+      WebDemo.dirty = d ? [Math.min(d[0], left), Math.min(d[1], top), Math.max(d[2], right),
+                           Math.max(d[3], bottom)]
+                        : [left, top, right, bottom];
+    },
+
+    // At the browser's refresh: the canvas gets what changed since the last.
+    draw: function() {
+      WebDemo.drawRequested = false;
+      var d = WebDemo.dirty;
+      if (!d) return;
+      WebDemo.dirty = null;
+      WebDemo.presenter.present(WebDemo.frame, d[0], d[1], d[2], d[3]);
+      if (WebDemo.hooks) WebDemo.hooks.drawn(WebDemo.presented);
     },
 
     // Calls `wake` from a task of its own as soon as the browser has run
@@ -235,8 +279,13 @@ mergeInto(LibraryManager.library, {
   web_present: function(address, width, height, left, top, right, bottom) {
     var hooks = WebDemo.hooks;
     var start = hooks ? performance.now() : 0;
-    WebDemo.presenter.present(address, width, height, left, top, right, bottom);
-    if (hooks) hooks.presented(address, width, height, start, performance.now());
+    WebDemo.keep(address, width, height, left, top, right, bottom);
+    WebDemo.presented++;
+    if (!WebDemo.drawRequested) {
+      WebDemo.drawRequested = true;
+      requestAnimationFrame(WebDemo.draw);
+    }
+    if (hooks) hooks.presented(WebDemo.presented, address, width, height, start, performance.now());
   },
 
   web_next_key_event__deps: ['$WebDemo'],

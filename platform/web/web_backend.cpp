@@ -6,9 +6,11 @@
 // only while the program waits, so every wait here suspends the program
 // (Asyncify unwinds its stack) and lets the browser run its event loop:
 // timers, input, painting. What it provides in the browser:
-//  [x] Exact pixels: the changed part of each of the compositor's frames
-//      put into the canvas (putImageData, or a WebGL texture with
-//      ?present=webgl), shown 1:1; a full-screen program's picture scaled
+//  [x] Exact pixels: the latest finished frame put into the canvas at the
+//      browser's refresh (requestAnimationFrame), what changed since the
+//      last refresh (putImageData, or a WebGL texture with ?present=webgl),
+//      shown 1:1, while the program keeps its own pace; a full-screen
+//      program's picture scaled
 //      to fit the page, aspect kept, centred on black, and the browser's
 //      full screen on a click or F.
 //  [x] The browser gets the thread at least once a frame (the core's pump
@@ -17,8 +19,9 @@
 //      losing the focus; a key held while the page had no focus shows
 //      itself as an auto-repeat, which the core's key state ignores.
 //  [ ] No vertical blank to wait for: paced flips are the core's.
-//  [x] Milliseconds from the browser's monotonic clock (performance.now),
-//      32-bit and wrapping as on the desktop.
+//  [x] The browser's monotonic clock (performance.now), read by the
+//      programs as 32-bit wrapping milliseconds as on the desktop; waits to
+//      a deadline are timeouts of whole milliseconds.
 //  [x] When the program ends the page keeps its last frame and says so.
 #include <emscripten.h>
 
@@ -48,14 +51,15 @@ class WebBackend : public Backend, public Screen {
   Screen& FrameScreen() override { return *this; }
   bool VsyncOffered() const override { return false; }
 
-  Millis Millisecs() override {
-    // performance.now(): milliseconds since the page started, never going
-    // back. The low 32 bits, as the desktop's clock.
-    return static_cast<Millis>(static_cast<uint64_t>(emscripten_get_now()));
-  }
+  // performance.now(): milliseconds since the page started, never going
+  // back, with a fraction.
+  Nanos Now() override { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
 
-  void PumpEvents(int32_t waitMs) override {
-    if (waitMs >= 0) web_wait(waitMs);
+  void PumpEvents(Nanos deadline) override {
+    if (deadline != kPollOnly) {
+      const Nanos left = deadline - Now();
+      web_wait(left > 0 ? static_cast<int>((left + kNanosPerMilli - 1) / kNanosPerMilli) : 0);
+    }
     int keyCode = 0;
     char key[32];
     for (;;) {
@@ -77,8 +81,15 @@ class WebBackend : public Backend, public Screen {
     }
   }
 
-  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool) override {
-    web_present(rgba, width, height, changed.left, changed.top, changed.right, changed.bottom);
+  void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool) override {
+    frame_ = rgba;
+    width_ = width;
+    height_ = height;
+    changed_ = changed;
+  }
+  // The page keeps the changed part and draws it at the next refresh.
+  void Present() override {
+    web_present(frame_, width_, height_, changed_.left, changed_.top, changed_.right, changed_.bottom);
   }
 
   // Runs the page's exit handlers (onExit) with the code and stops here: in
@@ -87,6 +98,9 @@ class WebBackend : public Backend, public Screen {
 
  private:
   BackendEvents& events_;
+  const uint32_t* frame_ = nullptr;
+  int width_ = 0, height_ = 0;
+  Rect changed_;
 };
 
 }  // namespace

@@ -38,6 +38,10 @@ void ConvertBox(const uint32_t* rgba, int width, const Rect& box, std::vector<ui
   }
 }
 
+bool OneToOne(int width, int height, const Rect& placement) {
+  return placement.right - placement.left == width && placement.bottom - placement.top == height;
+}
+
 }  // namespace
 
 Rect PicturePlacement(int width, int height, int screenWidth, int screenHeight) {
@@ -66,11 +70,16 @@ void GdiScreen::Resize(int screenWidth, int screenHeight) {
   shownValid_ = false;
 }
 
-void GdiScreen::Put(HDC dc, const uint32_t* rgba, int width, int height, const Rect& box,
-                    const Rect& placement, std::vector<uint32_t>& staging) {
-  const bool oneToOne = placement.right - placement.left == width && placement.bottom - placement.top == height;
-  if (oneToOne) {
-    ConvertBox(rgba, width, box, staging);
+void GdiScreen::Convert(const uint32_t* rgba, int width, int height, const Rect& box,
+                        const Rect& placement, std::vector<uint32_t>& staging) {
+  // Stretched: the whole picture each time (a box's scaled edges would not
+  // meet the rest exactly).
+  ConvertBox(rgba, width, OneToOne(width, height, placement) ? box : Rect{0, 0, width, height}, staging);
+}
+
+void GdiScreen::Copy(HDC dc, int width, int height, const Rect& box, const Rect& placement,
+                     const std::vector<uint32_t>& staging) {
+  if (OneToOne(width, height, placement)) {
     const int boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
     const BITMAPINFO info = DescribeRows(boxWidth, boxHeight);
     SetDIBitsToDevice(dc, placement.left + box.left, placement.top + box.top, static_cast<DWORD>(boxWidth),
@@ -78,9 +87,6 @@ void GdiScreen::Put(HDC dc, const uint32_t* rgba, int width, int height, const R
                       &info, DIB_RGB_COLORS);
     return;
   }
-  // Stretched: the whole picture each time (a box's scaled edges would not
-  // meet the rest exactly).
-  ConvertBox(rgba, width, {0, 0, width, height}, staging);
   const BITMAPINFO info = DescribeRows(width, height);
   SetStretchBltMode(dc, COLORONCOLOR);
   StretchDIBits(dc, placement.left, placement.top, placement.right - placement.left,
@@ -88,28 +94,34 @@ void GdiScreen::Put(HDC dc, const uint32_t* rgba, int width, int height, const R
                 DIB_RGB_COLORS, SRCCOPY);
 }
 
-void GdiScreen::Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
-  const Rect placement = PicturePlacement(width, height, screenWidth_, screenHeight_);
-  const bool oneToOne = placement == Rect{0, 0, width, height};
-  Rect box = changed;
-  if (!shownValid_ || !oneToOne) {
-    box = {0, 0, width, height};
-    if (!shownValid_ && !oneToOne) {
-      // The bars around a scaled picture.
-      const RECT client{0, 0, screenWidth_, screenHeight_};
-      FillRect(dc_, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    }
-  }
-  box = {std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, width), std::min(box.bottom, height)};
-  if (!box.Empty()) Put(dc_, rgba, width, height, box, placement, staging_);
-  shownValid_ = true;
+void GdiScreen::Put(HDC dc, const uint32_t* rgba, int width, int height, const Rect& box,
+                    const Rect& placement, std::vector<uint32_t>& staging) {
+  Convert(rgba, width, height, box, placement, staging);
+  Copy(dc, width, height, box, placement, staging);
+}
+
+void GdiScreen::Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
+  placement_ = PicturePlacement(width, height, screenWidth_, screenHeight_);
+  const bool oneToOne = OneToOne(width, height, placement_);
+  box_ = shownValid_ && oneToOne ? changed : Rect{0, 0, width, height};
+  box_ = {std::max(box_.left, 0), std::max(box_.top, 0), std::min(box_.right, width), std::min(box_.bottom, height)};
+  if (!box_.Empty()) Convert(rgba, width, height, box_, placement_, staging_);
+  vsync_ = vsync;
   lastFrame_ = rgba;
   lastWidth_ = width;
   lastHeight_ = height;
-  if (vsync && vsyncOffered_) {
-    GdiFlush();
-    DwmFlush();
+}
+
+void GdiScreen::Present() {
+  if (!shownValid_ && !OneToOne(lastWidth_, lastHeight_, placement_)) {
+    // The bars around a scaled picture.
+    const RECT client{0, 0, screenWidth_, screenHeight_};
+    FillRect(dc_, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
+  if (!box_.Empty()) Copy(dc_, lastWidth_, lastHeight_, box_, placement_, staging_);
+  GdiFlush();
+  shownValid_ = true;
+  if (vsync_ && vsyncOffered_) DwmFlush();
 }
 
 void GdiScreen::Repaint(HDC dc) {
@@ -123,7 +135,7 @@ void GdiScreen::Repaint(HDC dc) {
     const RECT client{0, 0, screenWidth_, screenHeight_};
     FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   }
-  Put(dc, lastFrame_, lastWidth_, lastHeight_, {0, 0, lastWidth_, lastHeight_}, placement, staging_);
+  Put(dc, lastFrame_, lastWidth_, lastHeight_, {0, 0, lastWidth_, lastHeight_}, placement, repaintStaging_);
 }
 
 }  // namespace platform

@@ -29,7 +29,9 @@ class GdiScreen : public Screen {
   GdiScreen(const GdiScreen&) = delete;
   GdiScreen& operator=(const GdiScreen&) = delete;
 
-  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
+  // Turns the changed box into GDI's pixels; Present copies them.
+  void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
+  void Present() override;
   // The client area needs painting (WM_PAINT): the last frame again, whole.
   void Repaint(HDC dc);
   // What the window shows can no longer be trusted (restored, moved to
@@ -41,6 +43,11 @@ class GdiScreen : public Screen {
   // through `staging`: the whole present path, for tests on a memory DC.
   static void Put(HDC dc, const uint32_t* rgba, int width, int height, const Rect& box,
                   const Rect& placement, std::vector<uint32_t>& staging);
+  // The two halves of Put.
+  static void Convert(const uint32_t* rgba, int width, int height, const Rect& box,
+                      const Rect& placement, std::vector<uint32_t>& staging);
+  static void Copy(HDC dc, int width, int height, const Rect& box, const Rect& placement,
+                   const std::vector<uint32_t>& staging);
 
  private:
   HWND window_;
@@ -48,11 +55,16 @@ class GdiScreen : public Screen {
   int screenWidth_, screenHeight_;
   bool vsyncOffered_;
   bool shownValid_ = false;
-  // The last frame shown, for WM_PAINT: the compositor keeps it unchanged
-  // until the next Show.
+  // The last frame readied, for WM_PAINT: the compositor keeps it
+  // unchanged until the next Prepare.
   const uint32_t* lastFrame_ = nullptr;
   int lastWidth_ = 0, lastHeight_ = 0;
   std::vector<uint32_t> staging_;  // the pixels in GDI's order
+  // WM_PAINT's own: it may come between Prepare and Present.
+  std::vector<uint32_t> repaintStaging_;
+  // What Prepare readied for Present.
+  Rect box_, placement_;
+  bool vsync_ = false;
 };
 
 }  // namespace platform

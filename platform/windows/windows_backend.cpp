@@ -111,8 +111,8 @@ class WindowsBackend : public Backend {
 
   Screen& FrameScreen() override { return *screen_; }
   bool VsyncOffered() const override { return vsyncOffered_; }
-  Millis Millisecs() override { return SystemClock().Millisecs(); }
-  void PumpEvents(int32_t waitMs) override;
+  Nanos Now() override { return SystemClock().Now(); }
+  void PumpEvents(Nanos deadline) override;
   void Close(int exitCode) override;
 
  private:
@@ -362,15 +362,15 @@ void WindowsBackend::HandlePendingMessages() {
   CentrePointerOnceActive();
 }
 
-void WindowsBackend::PumpEvents(int32_t waitMs) {
+void WindowsBackend::PumpEvents(Nanos deadline) {
   HandlePendingMessages();
-  const Millis start = Millisecs();
+  if (deadline == kPollOnly) return;
   const HANDLE handles[] = {waitTimer_, console.wake};
-  while (waitMs > 0 && !events_.EndRequested()) {
-    const int32_t left = waitMs - MillisSince(Millisecs(), start);
+  while (!events_.EndRequested()) {
+    const Nanos left = deadline - Now();
     if (left <= 0) return;
     LARGE_INTEGER due;
-    due.QuadPart = -static_cast<LONGLONG>(left) * 10000;  // relative, in 100 ns
+    due.QuadPart = -((left + 99) / 100);  // relative, in 100 ns
     SetWaitableTimer(waitTimer_, &due, 0, nullptr, nullptr, FALSE);
     const DWORD woken = MsgWaitForMultipleObjectsEx(2, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     HandlePendingMessages();

@@ -18,7 +18,7 @@ class OffscreenGl : private DisplayListener {
   std::unique_ptr<DesktopBackend> backend;
   DisplayError error;
   ScriptedKeyboard keys;
-  BackendEvents events{keys, *this};
+  BackendEvents events{"test", keys, *this};
 
  private:
   void DisplayLost(bool) override {}

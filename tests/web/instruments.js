@@ -1,15 +1,21 @@
 // The tests' instruments, installed into a page before its scripts run
 // (browser.mjs adds this file to every page it opens): the web backend
 // tells window.demoTestHooks when the program opens, presents, waits and
-// wakes, and these keep the figures the tests read:
-//   demoStats(seconds)  frames so far; frame rate, present time and the
-//                       program's work per frame over the last seconds
+// wakes and when the canvas is drawn, and these keep the figures the tests
+// read:
+//   demoStats(seconds)  frames presented so far; the program's frame rate,
+//                       present time and work per frame, and the rate the
+//                       canvas is drawn at, over the last seconds
 //   demoReadPixels()    what the canvas shows, RGBA, top row first
-//   demoFrame()         the frame on screen as the program made it
+//   demoFrame()         the frame on the canvas as the program made it
 (() => {
   let page = null;     // what the backend handed over at open
-  let lastFrame = null;  // [address, width, height]
   let frames = 0;
+  // The program's last few frames as it made them, by number: the canvas
+  // shows one of them, at the browser's refresh.
+  const made = new Map();
+  let onCanvas = 0;
+  const drawnAt = [];
   // Busy time: from each wake-up to the next wait, added up per frame.
   let busyStart = 0, busy = 0;
   const presentedAt = [], presentMs = [], workMs = [];
@@ -19,8 +25,13 @@
       page = handed;
       busyStart = performance.now();
     },
-    presented(address, width, height, start, end) {
-      lastFrame = [address, width, height];
+    presented(number, address, width, height, start, end) {
+      const size = width * height * 4;
+      let copy = made.size >= 4 ? made.get(Math.min(...made.keys())) : null;
+      if (copy) made.delete(Math.min(...made.keys()));
+      if (!copy || copy.length !== size) copy = new Uint8Array(size);
+      copy.set(page.heap().subarray(address, address + size));
+      made.set(number, copy);
       frames++;
       presentedAt.push(end);
       presentMs.push(end - start);
@@ -36,6 +47,11 @@
     },
     woke() {
       busyStart = performance.now();
+    },
+    drawn(number) {
+      onCanvas = number;
+      drawnAt.push(performance.now());
+      if (drawnAt.length > 2000) drawnAt.splice(0, 1000);
     },
   };
 
@@ -53,12 +69,15 @@
     const times = presentedAt.slice(first);
     const span = times.length > 1 ? times[times.length - 1] - times[0] : 0;
     const present = presentMs.slice(first), work = workMs.slice(first);
+    const draws = drawnAt.filter((t) => t >= since);
+    const drawSpan = draws.length > 1 ? draws[draws.length - 1] - draws[0] : 0;
     return {
       frames,
       presenter: page ? page.presenter.kind : 'none',
       fullScreenMode: page ? page.fullScreen : false,
       keyboardLocked: page ? page.keyboardLocked() : false,
       fps: span > 0 ? (times.length - 1) * 1000 / span : 0,
+      drawnFps: drawSpan > 0 ? (draws.length - 1) * 1000 / drawSpan : 0,
       presentMedianMs: median(present),
       presentMeanMs: mean(present),
       workMedianMs: median(work),
@@ -66,9 +85,5 @@
     };
   };
   window.demoReadPixels = () => page.presenter.readPixels();
-  window.demoFrame = () => {
-    if (!lastFrame) return null;
-    const [address, width, height] = lastFrame;
-    return page.heap().slice(address, address + width * height * 4);
-  };
+  window.demoFrame = () => made.get(onCanvas) || null;
 })();

@@ -103,8 +103,10 @@ for (const [present, paceChecked] of PRESENTERS) {
     const stats = await tab.evaluate(() => window.demoStats(2));
     assert.ok(stats.presenter.startsWith(present), `presents with ${stats.presenter}`);
     if (paceChecked) {
-      // A 16 ms timer: 62.5 frames a second, as the page measures them.
+      // A 16 ms timer: 62.5 frames a second, as the page measures them; the
+      // canvas is drawn at the browser's refresh (60 Hz here), never more.
       assert.ok(stats.fps > 56 && stats.fps < 69, `${stats.fps} fps`);
+      assert.ok(stats.drawnFps > 30 && stats.drawnFps < 61.5, `canvas drawn ${stats.drawnFps} times a second`);
     }
     const picture = await lookAtCanvas(tab);
     assert.equal(picture.pixels, 800 * 600);
