@@ -9,8 +9,10 @@
 #    goes to the centre, tracks build up, a close request leaves it
 #    running, Escape held ends it with 0;
 #  - worms on Xorg's dummy driver, which offers 1024x768: the display mode
-#    switched while it runs and the desktop's back after Escape (skipped,
-#    saying so, where Xorg cannot be started: without root).
+#    switched while it runs, the desktop's back while another program has
+#    the focus and worms' again once it is active, and the desktop's back
+#    after Escape (skipped, saying so, where Xorg cannot be started:
+#    without root).
 # Each X server gets a wine prefix of its own, started on that display; every
 # wine process of it is ended on the way out.
 # Usage: windows_e2e.sh PATH/TO/swirl.exe PATH/TO/worms.exe
@@ -99,9 +101,32 @@ check_worms_mode_switch() {
   wait_for_screen_mode "1024x768 1024x768" "while worms runs"
   check_covers_screen "$window" 1024 768
   check_tracks_build_up worms-mode
+  check_display_lost_and_back "$window"
   focus_window "$window"
   check_escape_ends worms-mode
   wait_for_screen_mode "1280x1024 1280x1024" "after Escape"
+}
+
+# check_display_lost_and_back WINDOW: another program taking the focus gets
+# the desktop's mode (worms minimised meanwhile); worms activated again gets
+# its mode back and goes on.
+check_display_lost_and_back() {
+  local window="$1" other
+  start_program other 60 "$E2E_PYTHON" "$E2E_TOOL" close-probe e2e-other-program
+  other="$(find_window_named e2e-other-program)"
+  wait_until_managed "$other"
+  focus_window "$other"
+  wait_for_screen_mode "1280x1024 1280x1024" "while another program has the focus"
+  program_running worms-mode || fail "worms ended when another program took the focus"
+  # Activating the minimised window: the window manager maps it first, and
+  # a busy machine may let the first request pass before it is done.
+  for _ in 1 2 3; do
+    timeout -k 1 5 xdotool windowactivate "$window" >/dev/null 2>&1 || true
+    sleep 1
+    [[ "$(screen_mode)" == "1024x768 1024x768" ]] && break
+  done
+  wait_for_screen_mode "1024x768 1024x768" "with worms active again"
+  check_covers_screen "$window" 1024 768
 }
 
 main() {
