@@ -8,6 +8,8 @@
 #  - worms: on a 1024x768 screen its window covers the screen, the pointer
 #    goes to the centre, tracks build up, a close request leaves it
 #    running, Escape held ends it with 0;
+#  - worms on a 1280x1024 screen without that mode: the picture scaled to
+#    1280x960 between black bands;
 #  - worms on Xorg's dummy driver, which offers 1024x768: the display mode
 #    switched while it runs, the desktop's back while another program has
 #    the focus and worms' again once it is active, and the desktop's back
@@ -84,6 +86,21 @@ check_worms() {
   check_escape_ends worms
 }
 
+# On a screen without a 1024x768 mode (Xvfb offers only its own size) the
+# picture is scaled to the full width, black bands above and below.
+check_worms_scaled() {
+  local window
+  start_xvfb 1280x1024x24
+  start_window_manager
+  start_wine scaled
+  start_program worms-scaled 60 bash "$WINE_RUN" "$WORMS"
+  window="$(find_window_named Demo)"
+  check_covers_screen "$window" 1280 1024
+  check_scaled_between_bands 1280 1024
+  focus_window "$window"
+  check_escape_ends worms-scaled
+}
+
 check_worms_mode_switch() {
   local why window
   why="$(dummy_xorg_unavailable)"
@@ -135,6 +152,7 @@ main() {
   trap windows_cleanup EXIT
   check_swirl
   check_worms
+  check_worms_scaled
   check_worms_mode_switch
   note "PASS"
 }
