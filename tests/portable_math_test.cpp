@@ -43,13 +43,14 @@ TEST(PortableMath, MultiplyAndAddAreRoundedApart) {
   EXPECT_EQ(fa * fb + fc, 0.0f) << "single precision too";
 }
 
-TEST(PortableMath, SineAndCosineAreWithinAnUlpOfTheTruth) {
-  // The C library's results are near the truth too (within an ulp); ours
-  // must never be further than one ulp from them.
+TEST(PortableMath, SineAndCosineAreAccurate) {
+  // Ours are within an ulp of the truth, and so are good C libraries
+  // (glibc's); others stray further (MinGW's cos is 2 ulps off at
+  // -196.350617286405). Two ulps apart at most, then, wherever it runs.
   for (int i = -200000; i <= 200000; ++i) {
     const double x = i * 0.000987654321;
-    ASSERT_LE(UlpsBetween(Sine(x), std::sin(x)), 1) << x;
-    ASSERT_LE(UlpsBetween(Cosine(x), std::cos(x)), 1) << x;
+    ASSERT_LE(UlpsBetween(Sine(x), std::sin(x)), 2) << x;
+    ASSERT_LE(UlpsBetween(Cosine(x), std::cos(x)), 2) << x;
   }
 }
 
