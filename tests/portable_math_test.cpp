@@ -43,15 +43,19 @@ TEST(PortableMath, MultiplyAndAddAreRoundedApart) {
   EXPECT_EQ(fa * fb + fc, 0.0f) << "single precision too";
 }
 
-TEST(PortableMath, SineAndCosineAreAccurate) {
-  // Ours are within an ulp of the truth, and so are good C libraries
-  // (glibc's); others stray further (MinGW's cos is 2 ulps off at
-  // -196.350617286405). Two ulps apart at most, then, wherever it runs.
+TEST(PortableMath, SineAndCosineAreWithinAnUlpOfGlibcs) {
+  // glibc's are within an ulp of the truth, and so are ours. Other C
+  // libraries are no reference: MinGW's cos strays 19 ulps near a zero
+  // (-196.3496...), which is why the programs do not use them.
+#if defined(__GLIBC__)
   for (int i = -200000; i <= 200000; ++i) {
     const double x = i * 0.000987654321;
-    ASSERT_LE(UlpsBetween(Sine(x), std::sin(x)), 2) << x;
-    ASSERT_LE(UlpsBetween(Cosine(x), std::cos(x)), 2) << x;
+    ASSERT_LE(UlpsBetween(Sine(x), std::sin(x)), 1) << x;
+    ASSERT_LE(UlpsBetween(Cosine(x), std::cos(x)), 1) << x;
   }
+#else
+  GTEST_SKIP() << "no C library here to compare with";
+#endif
 }
 
 TEST(PortableMath, ExactValuesAndSymmetries) {
