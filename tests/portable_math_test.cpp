@@ -21,7 +21,7 @@ volatile double kB = 1.0 - 0x1p-30;
 volatile double kC = -1.0;
 
 // Distance in units in the last place.
-int64_t UlpsBetween(double a, double b) {
+[[maybe_unused]] int64_t UlpsBetween(double a, double b) {
   auto ordered = [](double x) {
     const auto bits = std::bit_cast<int64_t>(x);
     return bits < 0 ? INT64_MIN - bits : bits;
