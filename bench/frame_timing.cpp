@@ -2,7 +2,11 @@
 // do, and reports the spacing of their presents and the CPU they use over
 // SECONDS, after WARMUP seconds (swirl needs about 35 to fill up):
 //   frame_timing swirl|worms SECONDS [WARMUP]
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +18,9 @@
 #include <vector>
 
 #include "app.h"
+#ifndef _WIN32
 #include "desktop_backend.h"
+#endif
 #include "swirl.h"
 #include "worms.h"
 
@@ -22,12 +28,29 @@ using namespace platform;
 
 namespace {
 
+#ifdef _WIN32
+double CpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  auto seconds = [](const FILETIME& time) {
+    return ((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+// GDI's presents are done once its batch is flushed.
+void FinishPresent(Backend&) { GdiFlush(); }
+#else
 double CpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+
+// Once OpenGL has finished the present, the frame is out.
+void FinishPresent(Backend& backend) { static_cast<DesktopBackend&>(backend).Finish(); }
+#endif
 
 }  // namespace
 
@@ -44,7 +67,6 @@ int main(int argc, char** argv) {
 
   auto app = App::Open("frame_timing", mode);
   if (app == nullptr) return 1;
-  auto& desktop = static_cast<DesktopBackend&>(app->backend());
   std::unique_ptr<swirl::Swirl> swirlDemo;
   std::unique_ptr<worms::Worms> wormsDemo;
   if (swirl) {
@@ -52,8 +74,7 @@ int main(int argc, char** argv) {
   } else {
     wormsDemo = std::make_unique<worms::Worms>(app->graphics(), app->clock(), app->keyboard(), app->random());
   }
-  // A frame ends with its present (swirl then only asks for Escape): once
-  // OpenGL has finished it, the frame is out.
+  // A frame ends with its present (swirl then only asks for Escape).
   std::vector<std::chrono::steady_clock::time_point> shownAt;
   auto elapsed = [](std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -70,7 +91,7 @@ int main(int argc, char** argv) {
       shownAt.clear();
     }
     const bool goOn = swirl ? swirlDemo->Frame() : wormsDemo->Frame();
-    desktop.Finish();
+    FinishPresent(app->backend());
     shownAt.push_back(std::chrono::steady_clock::now());
     if (!goOn || !app->Running()) break;
     if (swirl) {

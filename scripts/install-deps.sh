@@ -95,8 +95,12 @@ PROFILE_arm64=(
   libsdl2-dev:arm64
   libgtest-dev:arm64
 )
+# MinGW-w64's cross compiler (the -posix thread model, which GoogleTest
+# needs), GoogleTest's sources to build it for Windows, wine (64-bit, and
+# the small launcher package) to run its tests, NSIS for the installer.
 PROFILE_windows=(
   g++-mingw-w64-x86-64-posix
+  googletest
   wine64
   wine
   nsis

@@ -13,8 +13,7 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
 # The suites, in the order they run: preset | install profiles | what it is.
 # A suite is a configure, build and test preset of its name in
-# CMakePresets.json and a line here (the Windows cross build's profile,
-# windows, is in scripts/install-deps.sh). The arm64 and web suites compare
+# CMakePresets.json and a line here. The arm64, web and windows suites compare
 # their frames with the native build's, which they build themselves
 # (cmake/native-checksums.cmake): they need what the native build needs too.
 NATIVE_PROFILES="run headless record package desktop-tests"
@@ -23,6 +22,7 @@ SUITES=(
   "sanitize|$NATIVE_PROFILES|the same with AddressSanitizer and UndefinedBehaviorSanitizer"
   "arm64|$NATIVE_PROFILES arm64|the arm64 cross build's unit tests under qemu, its frames against the native ones"
   "web|$NATIVE_PROFILES web browser|the WebAssembly core's frames against the native ones; the pages in headless Chromium"
+  "windows|$NATIVE_PROFILES windows|the Windows cross build's tests under wine, its frames against the native ones"
 )
 
 suite_field() {

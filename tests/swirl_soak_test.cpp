@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+#include <psapi.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "swirl.h"
 #include "test_support.h"
@@ -13,12 +18,18 @@ using namespace platform;
 namespace {
 
 long ResidentKiB() {
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS counters{};
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return static_cast<long>(counters.WorkingSetSize / 1024);
+#else
   long pages = 0, resident = 0;
   FILE* statm = std::fopen("/proc/self/statm", "r");
   if (statm == nullptr) return -1;
   const int read = std::fscanf(statm, "%ld %ld", &pages, &resident);
   std::fclose(statm);
   return read == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : -1;
+#endif
 }
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -2,33 +2,26 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstdlib>
+#include <vector>
+
+#include "mode_choice.h"
 
 namespace platform {
 
-namespace {
-int BitsPerPixel(Uint32 format) { return SDL_BYTESPERPIXEL(format) * 8; }
-}  // namespace
-
 bool ChooseDisplayMode(const GraphicsMode& wanted, SDL_DisplayMode& chosen) {
+  std::vector<SDL_DisplayMode> modes;
+  std::vector<OfferedMode> offered;
   const int count = SDL_GetNumDisplayModes(0);
-  for (int depth : {32, 24, 16}) {
-    bool found = false;
-    for (int i = 0; i < count; ++i) {
-      SDL_DisplayMode mode;
-      if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
-      if (mode.w != wanted.width || mode.h != wanted.height || BitsPerPixel(mode.format) != depth) {
-        continue;
-      }
-      if (!found || std::abs(mode.refresh_rate - wanted.hertz) <
-                        std::abs(chosen.refresh_rate - wanted.hertz)) {
-        chosen = mode;
-        found = true;
-      }
-    }
-    if (found) return true;
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDisplayMode(0, i, &mode) != 0) continue;
+    modes.push_back(mode);
+    offered.push_back({mode.w, mode.h, static_cast<int>(SDL_BYTESPERPIXEL(mode.format)) * 8, mode.refresh_rate});
   }
-  return false;
+  const int index = ChooseOfferedMode(wanted, offered);
+  if (index < 0) return false;
+  chosen = modes[static_cast<std::size_t>(index)];
+  return true;
 }
 
 }  // namespace platform

@@ -7,9 +7,8 @@
 
 namespace platform {
 
-// The asked size at 32, else 24, else 16 bits per pixel, at the offered
-// refresh rate nearest the asked one (the first offered wins a tie). False
-// when the size is not offered at all.
+// The mode of the first display ChooseOfferedMode (mode_choice.h) picks
+// among SDL's list of its modes; false when it picks none.
 bool ChooseDisplayMode(const GraphicsMode& wanted, SDL_DisplayMode& chosen);
 
 }  // namespace platform

@@ -25,67 +25,6 @@ WORMS="${1:?usage: worms_e2e.sh PATH/TO/worms}"
 # Pixels that must change in half a second: six worms each paint a new
 # stretch of track about 50 pixels wide.
 MIN_CHANGED_PIXELS=2000
-# How long Escape is held: longer than a frame, so a frame starts while it is down.
-ESCAPE_HOLD_SECONDS=0.3
-
-# check_covers_screen WINDOW WIDTH HEIGHT
-check_covers_screen() {
-  local window="$1" width="$2" height="$3" geometry
-  geometry="$(window_geometry "$window")"
-  [[ "$geometry" == "0 0 $width $height" ]] \
-    || fail "window client area (x y width height) is '$geometry', expected '0 0 $width $height' (the whole screen)"
-  note "window $window covers the screen: $width x $height at (0, 0)"
-}
-
-# pointer_at "x:X y:Y": the pointer is there (LOCATION: where it is).
-pointer_at() {
-  LOCATION="$(timeout -k 1 5 xdotool getmouselocation 2>/dev/null | cut -d' ' -f1-2)"
-  [[ "$LOCATION" == "$1" ]]
-}
-
-# check_pointer_centred WIDTH HEIGHT: the program moves the pointer to the
-# middle of the screen (the caller moved it to a corner before the start).
-check_pointer_centred() {
-  local expected="x:$(( $1 / 2 )) y:$(( $2 / 2 ))"
-  wait_until 2000 pointer_at "$expected" \
-    || fail "the pointer is at '$LOCATION', expected the screen centre '$expected'"
-  note "pointer moved to the screen centre ($expected)"
-}
-
-# check_tracks_build_up NAME: screenshots until the tracks are there
-# (bounded), so that a busy machine's slower start does not fail the test.
-check_tracks_build_up() {
-  TRACKS_SHOTS=0
-  sleep 3
-  if ! WAIT_INTERVAL=0.5 wait_until 8000 tracks_painted "$1"; then
-    save_png "$TRACKS_SHOT"
-    fail "$TRACKS_PAINTED painted pixels (need $MIN_PAINTED_PIXELS), $TRACKS_BRIGHT bright ones (need $MIN_BRIGHT_PIXELS): no tracks building up; see ${TRACKS_SHOT%.ppm}.png"
-  fi
-  save_png "$TRACKS_SHOT"
-  note "tracks: $TRACKS_PAINTED painted pixels, $TRACKS_BRIGHT bright, in ${TRACKS_SHOT%.ppm}.png"
-}
-
-# tracks_painted NAME: one screenshot for check_tracks_build_up, its file
-# and counts in TRACKS_SHOT, TRACKS_PAINTED and TRACKS_BRIGHT.
-tracks_painted() {
-  TRACKS_SHOTS=$(( TRACKS_SHOTS + 1 ))
-  TRACKS_SHOT="$E2E_WORK/$1-tracks-$TRACKS_SHOTS.ppm"
-  grab_screen "$TRACKS_SHOT"
-  read -r TRACKS_PAINTED TRACKS_BRIGHT < <(python3 "$E2E_TOOL" census "$TRACKS_SHOT")
-  (( TRACKS_PAINTED >= MIN_PAINTED_PIXELS && TRACKS_BRIGHT >= MIN_BRIGHT_PIXELS ))
-}
-
-# check_escape_ends NAME: Escape held down ends it with status 0 within END_LIMIT_MS
-# of the press. The caller gives the window the focus first.
-check_escape_ends() {
-  local name="$1" started status
-  started=$(now_ms)
-  hold_key Escape "$ESCAPE_HOLD_SECONDS"
-  status="$(wait_for_end "$name" $(( started + END_LIMIT_MS - $(now_ms) )))"
-  [[ "$status" == "exit 0" ]] \
-    || fail "with Escape held $name should exit with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
-  note "Escape held: exit 0 after $(( $(now_ms) - started )) ms"
-}
 
 # Escape down before the window opens must not count, even once the window
 # has the focus (when the display system may report keys already down).
@@ -102,20 +41,6 @@ check_held_escape_ignored() {
     || fail "worms ended ($status) on an Escape that was already down when it started"
   note "Escape held since before the start: still running 1.5 s later"
   check_escape_ends worms-held
-}
-
-# screen_mode_is "SIZE MODE": xrandr reports that (MODE: what it reports).
-screen_mode_is() {
-  MODE="$(screen_mode)"
-  [[ "$MODE" == "$1" ]]
-}
-
-# wait_for_screen_mode EXPECTED WHAT: until xrandr reports "SIZE MODE" (bounded).
-wait_for_screen_mode() {
-  local expected="$1" what="$2"
-  wait_until 3000 screen_mode_is "$expected" \
-    || fail "$what: the screen (size, mode) is '$MODE', expected '$expected'"
-  note "$what: screen and mode $expected"
 }
 
 check_mode_switch_and_restore() {

@@ -1,0 +1,87 @@
+# The Windows programs' resources (a manifest declaring per-monitor DPI
+# awareness, the icon, version information) and what an install carries,
+# packed by CPack as an NSIS installer (64-bit, with Start-menu entries and
+# an uninstaller) and a plain ZIP:
+#
+#   bin/swirl.exe, bin/worms.exe
+#   LICENSE.txt, README.txt
+#
+# The icons are the ones the desktop build draws (tools/make_icons.cpp, run
+# by the build machine's own build: DEMOS_NATIVE_MAKE_ICONS), packed into
+# .ico files by ImageMagick. Without that tool the programs get no icon.
+enable_language(RC)
+
+set(DEMOS_VERSION 0.1.0)  # as the Debian package's
+set(DEMOS_NATIVE_MAKE_ICONS "" CACHE FILEPATH "make_icons built for this machine")
+set(windows_dir ${CMAKE_CURRENT_BINARY_DIR}/windows)
+set(icon_dir ${windows_dir}/icons)
+set(DEMOS_WINDOWS_ICON_SIZES 16 32 48 256)
+
+if(DEMOS_NATIVE_MAKE_ICONS)
+  find_program(DEMOS_CONVERT convert REQUIRED)  # ImageMagick
+  set(icon_commands "")
+  foreach(program swirl worms)
+    set(pngs "")
+    foreach(size IN LISTS DEMOS_WINDOWS_ICON_SIZES)
+      list(APPEND pngs ${icon_dir}/png/${size}x${size}/apps/${program}.png)
+    endforeach()
+    list(APPEND icon_commands COMMAND ${DEMOS_CONVERT} ${pngs} ${icon_dir}/${program}.ico)
+  endforeach()
+  add_custom_command(OUTPUT ${icon_dir}/swirl.ico ${icon_dir}/worms.ico
+    COMMAND ${DEMOS_NATIVE_MAKE_ICONS} ${icon_dir}/png ${DEMOS_WINDOWS_ICON_SIZES}
+    ${icon_commands}
+    DEPENDS ${DEMOS_NATIVE_MAKE_ICONS}
+    COMMENT "Drawing the icons with the native make_icons, packed as .ico")
+  add_custom_target(windows_icons DEPENDS ${icon_dir}/swirl.ico ${icon_dir}/worms.ico)
+endif()
+
+string(REPLACE "." "," version_commas "${DEMOS_VERSION},0")
+set(version_quad "${DEMOS_VERSION}.0")
+set(version "${DEMOS_VERSION}")
+foreach(program swirl worms)
+  if(program STREQUAL "swirl")
+    set(description "swirl: a particle swirl")
+  else()
+    set(description "worms: six worms paint the screen")
+  endif()
+  set(manifest ${windows_dir}/${program}.manifest)
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows.manifest.in ${manifest} @ONLY)
+  set(icon_line "")
+  set(resource_depends ${manifest})
+  if(DEMOS_NATIVE_MAKE_ICONS)
+    set(icon_line "1 ICON \"${icon_dir}/${program}.ico\"")
+    list(APPEND resource_depends ${icon_dir}/${program}.ico)
+    add_dependencies(${program} windows_icons)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows.rc.in ${windows_dir}/${program}.rc @ONLY)
+  target_sources(${program} PRIVATE ${windows_dir}/${program}.rc)
+  set_source_files_properties(${windows_dir}/${program}.rc PROPERTIES OBJECT_DEPENDS "${resource_depends}")
+endforeach()
+
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${windows_dir}/LICENSE.txt COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/README.md ${windows_dir}/README.txt COPYONLY)
+install(FILES ${windows_dir}/LICENSE.txt ${windows_dir}/README.txt DESTINATION .)
+
+set(CPACK_GENERATOR "NSIS;ZIP")
+set(CPACK_PACKAGE_NAME graphics-demos)
+set(CPACK_PACKAGE_VERSION ${DEMOS_VERSION})
+set(CPACK_PACKAGE_VENDOR "The graphics demos developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "two real-time 2D graphics demos: swirl and worms")
+set(CPACK_PACKAGE_FILE_NAME graphics-demos-${DEMOS_VERSION}-win64)
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Graphics demos")
+set(CPACK_RESOURCE_FILE_LICENSE ${windows_dir}/LICENSE.txt)
+set(CPACK_STRIP_FILES ON)
+# Start-menu entries: program name (bin/<name>.exe) and label.
+set(CPACK_PACKAGE_EXECUTABLES swirl Swirl worms Worms)
+set(CPACK_NSIS_DISPLAY_NAME "Graphics demos")
+set(CPACK_NSIS_PACKAGE_NAME "Graphics demos")
+# A 64-bit installer, installing into the 64-bit Program Files.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\swirl.exe")
+if(DEMOS_NATIVE_MAKE_ICONS)
+  set(CPACK_NSIS_MUI_ICON ${icon_dir}/swirl.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${icon_dir}/swirl.ico)
+endif()
+include(CPack)

@@ -1,0 +1,38 @@
+// The full-screen display mode: chosen among the modes the primary display
+// offers (ChooseOfferedMode), set for this process only
+// (ChangeDisplaySettingsEx with CDS_FULLSCREEN), and the desktop's mode put
+// back on every way out: when the switch ends, and, as a last resort, from
+// the console's control handler and on a crash.
+#pragma once
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include "graphics.h"
+
+namespace platform {
+
+class DisplayModeSwitch {
+ public:
+  // Sets the mode for `wanted`; false (nothing changed) when the display
+  // offers none or refuses it.
+  bool Enter(const GraphicsMode& wanted);
+  // The desktop's mode back, for a while (another program has the display)
+  // or for good.
+  void Leave();
+  // The mode of Enter again after a Leave; false if refused.
+  bool Reenter();
+  bool Active() const { return active_; }
+  ~DisplayModeSwitch() { Leave(); }
+
+ private:
+  DEVMODEW mode_{};
+  bool chosen_ = false;
+  bool active_ = false;
+};
+
+// Puts the desktop's mode back if this process changed it; safe from any
+// thread, and when nothing was changed.
+void RestoreDesktopModeIfChanged();
+
+}  // namespace platform

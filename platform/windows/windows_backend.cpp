@@ -1,0 +1,399 @@
+#include "windows_backend.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <dwmapi.h>
+#include <mmsystem.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "display_mode_switch.h"
+#include "gdi_screen.h"
+
+namespace platform {
+
+namespace {
+
+constexpr const wchar_t* kWindowClass = L"DemoWindow";
+constexpr const wchar_t* kWindowTitle = L"Demo";
+constexpr int kClientX = 32;
+constexpr int kClientY = 32;
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // a close box, no sizing
+constexpr DWORD kFullScreenStyle = WS_POPUP;
+// Windows 10 1803 and later; older systems refuse the flag.
+constexpr DWORD kHighResolutionTimer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+
+// Exit codes of termination requests, numbered as the desktop's signals.
+constexpr int kInterruptExit = 128 + 2;  // Ctrl+C, Ctrl+Break: SIGINT
+constexpr int kHangUpExit = 128 + 1;     // the console closed: SIGHUP
+constexpr int kTerminateExit = 128 + 15; // the session ends: SIGTERM
+
+// What the console's control handler, which Windows runs on a thread of
+// its own, shares with the program's thread.
+struct ConsoleRequests {
+  std::atomic<int> exitCode{0};
+  HANDLE wake = nullptr;    // set on a request: ends the current wait
+  HANDLE closed = nullptr;  // set once the backend has closed
+};
+ConsoleRequests console;
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+  int code = kTerminateExit;
+  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) code = kInterruptExit;
+  if (type == CTRL_CLOSE_EVENT) code = kHangUpExit;
+  int none = 0;
+  console.exitCode.compare_exchange_strong(none, code);
+  SetEvent(console.wake);
+  if (code != kInterruptExit) {
+    // Windows ends the process once this returns: let the program close
+    // first, and never leave the display in its mode.
+    WaitForSingleObject(console.closed, 4000);
+    RestoreDesktopModeIfChanged();
+  }
+  return TRUE;
+}
+
+std::string LastErrorText() {
+  const DWORD code = GetLastError();
+  char text[256] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, text, sizeof text, nullptr);
+  std::string message(text, length);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(code) : message;
+}
+
+// A user32 function of Windows 10, or null on systems without it.
+template <class Function>
+Function* User32Function(const char* name) {
+  return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
+}
+
+// The window rectangle whose client area is `client`, at `dpi` where
+// Windows can say (the frame grows with it; the client area stays in
+// physical pixels). 0: the system's DPI.
+RECT WindowRectFor(RECT client, DWORD style, UINT dpi) {
+  static auto* const adjustForDpi = User32Function<BOOL WINAPI(LPRECT, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
+  static auto* const systemDpi = User32Function<UINT WINAPI()>("GetDpiForSystem");
+  if (adjustForDpi != nullptr && systemDpi != nullptr) {
+    adjustForDpi(&client, style, FALSE, 0, dpi != 0 ? dpi : systemDpi());
+  } else {
+    AdjustWindowRectEx(&client, style, FALSE, 0);
+  }
+  return client;
+}
+
+// The DPI of the monitor the window is on, or 0 where Windows cannot say.
+UINT WindowDpi(HWND window) {
+  static auto* const getDpi = User32Function<UINT WINAPI(HWND)>("GetDpiForWindow");
+  return getDpi != nullptr ? getDpi(window) : 0;
+}
+
+// The programs are console programs, so that a console they are started
+// from gets their messages and can stop them (Ctrl+C). Started from the
+// Start menu or Explorer, Windows opens a console window for them alone:
+// that one is closed once the display is up.
+void LeaveAConsoleOfOurOwn() {
+  DWORD processes[2];
+  if (GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+}
+
+class WindowsBackend : public Backend {
+ public:
+  WindowsBackend(const GraphicsMode& mode, BackendEvents& events) : mode_(mode), events_(events) {}
+  ~WindowsBackend() override;
+
+  bool Open(DisplayError& error);
+
+  Screen& FrameScreen() override { return *screen_; }
+  bool VsyncOffered() const override { return vsyncOffered_; }
+  Nanos Now() override { return SystemClock().Now(); }
+  void PumpEvents(Nanos deadline) override;
+  void Close(int exitCode) override;
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void HandlePendingMessages();
+  void CheckConsole();
+  void ReportKeysHeldNow();
+  void SetDisplayLost(bool lost);
+  // Full screen moves the pointer to the centre once the window is in the
+  // foreground. Wine moves it only for the active program, and not at all
+  // when its cached position (which may not have seen the pointer move
+  // outside its windows) is the centre already: a step one pixel off
+  // first makes it move.
+  void CentrePointerOnceActive() {
+    if (!pointerToCentre_ || GetForegroundWindow() != window_) return;
+    pointerToCentre_ = false;
+    const int x = (screenRect_.left + screenRect_.right) / 2, y = (screenRect_.top + screenRect_.bottom) / 2;
+    SetCursorPos(x + 1, y);
+    SetCursorPos(x, y);
+  }
+  bool FullScreen() const { return mode_.Kind() == DisplayKind::kFullScreen; }
+
+  GraphicsMode mode_;
+  BackendEvents& events_;
+  HWND window_ = nullptr;
+  HANDLE waitTimer_ = nullptr;
+  bool timerPeriodSet_ = false;
+  bool vsyncOffered_ = false;
+  bool displayLost_ = false;
+  bool closed_ = false;
+  bool pointerToCentre_ = false;
+  RECT screenRect_{};  // the client area on the desktop
+  DisplayModeSwitch modeSwitch_;
+  std::unique_ptr<GdiScreen> screen_;
+};
+
+bool WindowsBackend::Open(DisplayError& error) {
+  // Both handles live as long as the process: the handler may still run
+  // while the process ends.
+  if (console.wake == nullptr) {
+    console.wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    console.closed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    SetConsoleCtrlHandler(&OnConsoleControl, TRUE);
+  }
+  timerPeriodSet_ = timeBeginPeriod(1) == TIMERR_NOERROR;
+  waitTimer_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
+  if (waitTimer_ == nullptr) waitTimer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+  if (waitTimer_ == nullptr) {
+    error = {DisplayErrorCode::kWindowFailed, "no waitable timer: " + LastErrorText()};
+    return false;
+  }
+
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_OWNDC;
+  windowClass.lpfnWndProc = &WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  windowClass.lpszClassName = kWindowClass;
+  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    error = {DisplayErrorCode::kWindowFailed, LastErrorText()};
+    return false;
+  }
+
+  DWORD style = kWindowStyle, exStyle = 0;
+  RECT windowRect{};
+  if (FullScreen()) {
+    // The asked mode, or the desktop's with the picture scaled; either way
+    // a topmost borderless window over the whole primary monitor.
+    modeSwitch_.Enter(mode_);
+    style = kFullScreenStyle;
+    exStyle = WS_EX_TOPMOST;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    screenRect_ = windowRect = monitor.rcMonitor;
+  } else {
+    screenRect_ = RECT{kClientX, kClientY, kClientX + mode_.width, kClientY + mode_.height};
+    windowRect = WindowRectFor(screenRect_, style, 0);
+  }
+  window_ = CreateWindowExW(exStyle, kWindowClass, kWindowTitle, style, windowRect.left, windowRect.top,
+                            windowRect.right - windowRect.left, windowRect.bottom - windowRect.top,
+                            nullptr, nullptr, instance, this);
+  if (window_ == nullptr) {
+    error = {DisplayErrorCode::kWindowFailed, LastErrorText()};
+    return false;
+  }
+  if (!FullScreen()) {
+    // The frame at the monitor's DPI may differ from the system's.
+    const RECT placed = WindowRectFor(screenRect_, style, WindowDpi(window_));
+    SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left,
+                 placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  BOOL composition = FALSE;
+  vsyncOffered_ = SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition;
+  screen_ = std::make_unique<GdiScreen>(window_, screenRect_.right - screenRect_.left,
+                                        screenRect_.bottom - screenRect_.top, vsyncOffered_);
+  ShowWindow(window_, SW_SHOW);
+  SetForegroundWindow(window_);
+  UpdateWindow(window_);
+  pointerToCentre_ = FullScreen();
+  ReportKeysHeldNow();
+  PumpEvents(kPollOnly);
+  LeaveAConsoleOfOurOwn();
+  return true;
+}
+
+WindowsBackend::~WindowsBackend() {
+  Close(0);
+  if (waitTimer_ != nullptr) CloseHandle(waitTimer_);
+  if (timerPeriodSet_) timeEndPeriod(1);
+}
+
+void WindowsBackend::Close(int) {
+  if (closed_) return;
+  closed_ = true;
+  screen_.reset();
+  if (window_ != nullptr) {
+    DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  modeSwitch_.Leave();
+  if (console.closed != nullptr) SetEvent(console.closed);
+}
+
+LRESULT CALLBACK WindowsBackend::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* backend = reinterpret_cast<WindowsBackend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (backend == nullptr || backend->window_ == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  return backend->Handle(message, wParam, lParam);
+}
+
+LRESULT WindowsBackend::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      // Bit 30: the key was already down (the keyboard's auto-repeat).
+      events_.KeyPressed(static_cast<int>(wParam), (lParam & (1 << 30)) != 0);
+      return 0;  // Alt and F10 would otherwise open the window menu, a loop of its own
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      events_.KeyReleased(static_cast<int>(wParam));
+      return 0;
+    case WM_SETFOCUS:
+      ReportKeysHeldNow();
+      return 0;
+    case WM_KILLFOCUS:
+      events_.FocusLost();
+      return 0;
+    case WM_CLOSE:
+      return 0;  // the close request is ignored on purpose
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
+      break;
+    case WM_ACTIVATEAPP:
+      // Full screen: another program taking over gets the desktop's mode
+      // and this window minimised; coming back puts the mode back.
+      if (FullScreen()) {
+        if (wParam == FALSE) {
+          SetDisplayLost(true);
+          modeSwitch_.Leave();
+          ShowWindow(window_, SW_MINIMIZE);
+        } else if (displayLost_) {
+          modeSwitch_.Reenter();
+          ShowWindow(window_, SW_RESTORE);
+          SetWindowPos(window_, HWND_TOPMOST, screenRect_.left, screenRect_.top,
+                       screenRect_.right - screenRect_.left, screenRect_.bottom - screenRect_.top, 0);
+          SetDisplayLost(false);
+        }
+      }
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      const HDC dc = BeginPaint(window_, &paint);
+      if (screen_ != nullptr && !displayLost_) screen_->Repaint(dc);
+      EndPaint(window_, &paint);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT covers the whole client area
+    case WM_DPICHANGED:
+      if (!FullScreen()) {
+        // The client area stays 800 x 600 physical pixels where it was;
+        // only the frame follows the new DPI.
+        const RECT placed = WindowRectFor(screenRect_, kWindowStyle, HIWORD(wParam));
+        SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left,
+                     placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+      }
+      break;
+    case WM_MOVE:
+      if (!FullScreen()) {
+        const int width = screenRect_.right - screenRect_.left, height = screenRect_.bottom - screenRect_.top;
+        screenRect_.left = static_cast<short>(LOWORD(lParam));
+        screenRect_.top = static_cast<short>(HIWORD(lParam));
+        screenRect_.right = screenRect_.left + width;
+        screenRect_.bottom = screenRect_.top + height;
+      }
+      break;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // Windows may end the process any time after this returns: the mode
+      // goes back now.
+      if (wParam) {
+        modeSwitch_.Leave();
+        events_.TerminationRequested(kTerminateExit);
+      }
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void WindowsBackend::ReportKeysHeldNow() {
+  std::vector<int> held;
+  for (int key = 0; key < kKeyCount; ++key) {
+    if (IsProgramKey(key) && (GetAsyncKeyState(key) & 0x8000) != 0) held.push_back(key);
+  }
+  events_.FocusGained(held);
+}
+
+void WindowsBackend::SetDisplayLost(bool lost) {
+  if (lost == displayLost_) return;
+  displayLost_ = lost;
+  if (!lost && screen_ != nullptr) screen_->ForgetShownPicture();
+  events_.DisplayLost(lost);
+}
+
+void WindowsBackend::CheckConsole() {
+  if (const int code = console.exitCode.load(); code != 0) events_.TerminationRequested(code);
+}
+
+void WindowsBackend::HandlePendingMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+  CheckConsole();
+  CentrePointerOnceActive();
+}
+
+void WindowsBackend::PumpEvents(Nanos deadline) {
+  HandlePendingMessages();
+  if (deadline == kPollOnly) return;
+  const HANDLE handles[] = {waitTimer_, console.wake};
+  while (!events_.EndRequested()) {
+    const Nanos left = deadline - Now();
+    if (left <= 0) return;
+    LARGE_INTEGER due;
+    due.QuadPart = -((left + 99) / 100);  // relative, in 100 ns
+    SetWaitableTimer(waitTimer_, &due, 0, nullptr, nullptr, FALSE);
+    const DWORD woken = MsgWaitForMultipleObjectsEx(2, handles, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    HandlePendingMessages();
+    if (woken == WAIT_OBJECT_0) return;  // the wait is over
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> OpenWindowsBackend(const GraphicsMode& mode, BackendEvents& events,
+                                            DisplayError& error) {
+  auto backend = std::make_unique<WindowsBackend>(mode, events);
+  if (!backend->Open(error)) return nullptr;
+  return backend;
+}
+
+std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& options,
+                                     BackendEvents& events, DisplayError& error) {
+  if (options.offscreen) {
+    error = {DisplayErrorCode::kOffscreenUnavailable, "Windows draws on a display only"};
+    return nullptr;
+  }
+  return OpenWindowsBackend(mode, events, error);
+}
+
+}  // namespace platform

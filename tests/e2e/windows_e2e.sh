@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# End-to-end test of the Windows programs under wine, on private X servers,
+# driven like a user would, with the same checks as the native programs':
+#  - swirl: its client area 800 x 600 at (32, 32), trails in a screenshot,
+#    a close request through the window manager (openbox) leaves it
+#    running, Escape ends it with status 0; Ctrl+C (SIGINT, which wine
+#    hands to the console's handler) with 130;
+#  - worms: on a 1024x768 screen its window covers the screen, the pointer
+#    goes to the centre, tracks build up, a close request leaves it
+#    running, Escape held ends it with 0;
+#  - worms on a 1280x1024 screen without that mode: the picture scaled to
+#    1280x960 between black bands;
+#  - worms on Xorg's dummy driver, which offers 1024x768: the display mode
+#    switched while it runs, the desktop's back while another program has
+#    the focus and worms' again once it is active, and the desktop's back
+#    after Escape (skipped, saying so, where Xorg cannot be started:
+#    without root).
+# Each X server gets a wine prefix of its own, started on that display; every
+# wine process of it is ended on the way out.
+# Usage: windows_e2e.sh PATH/TO/swirl.exe PATH/TO/worms.exe
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
+
+SWIRL="${1:?usage: windows_e2e.sh PATH/TO/swirl.exe PATH/TO/worms.exe}"
+WORMS="${2:?usage: windows_e2e.sh PATH/TO/swirl.exe PATH/TO/worms.exe}"
+WINE_RUN="$E2E_DIR/../../scripts/wine-run.sh"
+PREFIXES=()
+
+windows_cleanup() {
+  local prefix
+  e2e_cleanup
+  for prefix in "${PREFIXES[@]}"; do bash "$WINE_RUN" --stop "$prefix"; done
+}
+
+# start_wine NAME: a prefix of its own for the X server on $DISPLAY.
+start_wine() {
+  export DEMOS_WINEPREFIX="$E2E_WORK/wine-$1"
+  PREFIXES+=("$DEMOS_WINEPREFIX")
+  timeout -k 2 60 bash "$WINE_RUN" --start "$DEMOS_WINEPREFIX" || fail "wine did not start in $DEMOS_WINEPREFIX"
+}
+
+check_swirl() {
+  local window shown_at pid status
+  start_xvfb 1024x768x24
+  start_wine swirl
+  start_program swirl 60 bash "$WINE_RUN" "$SWIRL"
+  window="$(find_window_named Demo)"
+  shown_at=$(now_ms)
+  check_swirl_client_area "$window" "under wine, with no window manager"
+  check_trails_drawn "$shown_at" 800x600+32+32
+  screenshot "$E2E_WORK/swirl.ppm"
+  start_window_manager
+  wait_until_managed "$window"
+  check_close_request_is_delivered
+  check_close_request_ignored swirl "$window"
+  focus_window "$window"
+  timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
+  status="$(wait_for_end swirl 3000)"
+  [[ "$status" == "exit 0" ]] || fail "after Escape swirl should exit with status 0 within 3 s, got: $status"
+  note "Escape: exit 0"
+
+  start_program swirl-int 60 bash "$WINE_RUN" "$SWIRL"
+  find_window_named Demo >/dev/null
+  pid="$(program_pid swirl-int)"
+  kill -s INT "$pid"
+  status="$(wait_for_end swirl-int 3000)"
+  [[ "$status" == "exit 130" ]] || fail "after Ctrl+C (SIGINT) swirl should exit with status 130 within 3 s, got: $status"
+  note "Ctrl+C: exit 130"
+}
+
+check_worms() {
+  local window
+  start_xvfb 1024x768x24
+  start_window_manager
+  start_wine worms
+  timeout -k 1 5 xdotool mousemove 3 3 || fail "xdotool could not move the pointer"
+  start_program worms 60 bash "$WINE_RUN" "$WORMS"
+  window="$(find_window_named Demo)"
+  check_covers_screen "$window" 1024 768
+  check_pointer_centred 1024 768
+  check_tracks_build_up worms
+  check_close_request_ignored worms "$window"
+  focus_window "$window"
+  check_escape_ends worms
+}
+
+# On a screen without a 1024x768 mode (Xvfb offers only its own size) the
+# picture is scaled to the full width, black bands above and below.
+check_worms_scaled() {
+  local window
+  start_xvfb 1280x1024x24
+  start_window_manager
+  start_wine scaled
+  start_program worms-scaled 60 bash "$WINE_RUN" "$WORMS"
+  window="$(find_window_named Demo)"
+  check_covers_screen "$window" 1280 1024
+  check_scaled_between_bands 1280 1024
+  focus_window "$window"
+  check_escape_ends worms-scaled
+}
+
+check_worms_mode_switch() {
+  local why window
+  why="$(dummy_xorg_unavailable)"
+  if [[ -n "$why" ]]; then
+    echo "SKIP: $E2E_NAME: display-mode switching not tested: $why"
+    return 0
+  fi
+  start_dummy_xorg
+  # Wine takes the keyboard focus from a window manager's activation only.
+  start_window_manager
+  start_wine xorg
+  wait_for_screen_mode "1280x1024 1280x1024" "Xorg before worms"
+  start_program worms-mode 60 bash "$WINE_RUN" "$WORMS"
+  window="$(find_window_named Demo)"
+  wait_for_screen_mode "1024x768 1024x768" "while worms runs"
+  check_covers_screen "$window" 1024 768
+  check_tracks_build_up worms-mode
+  check_display_lost_and_back "$window"
+  focus_window "$window"
+  check_escape_ends worms-mode
+  wait_for_screen_mode "1280x1024 1280x1024" "after Escape"
+}
+
+# check_display_lost_and_back WINDOW: another program taking the focus gets
+# the desktop's mode (worms minimised meanwhile); worms activated again gets
+# its mode back and goes on.
+check_display_lost_and_back() {
+  local window="$1" other
+  start_program other 60 "$E2E_PYTHON" "$E2E_TOOL" close-probe e2e-other-program
+  other="$(find_window_named e2e-other-program)"
+  wait_until_managed "$other"
+  focus_window "$other"
+  wait_for_screen_mode "1280x1024 1280x1024" "while another program has the focus"
+  program_running worms-mode || fail "worms ended when another program took the focus"
+  # Activating the minimised window: the window manager maps it first, and
+  # a busy machine may let the first request pass before it is done.
+  for _ in 1 2 3; do
+    timeout -k 1 5 xdotool windowactivate "$window" >/dev/null 2>&1 || true
+    sleep 1
+    [[ "$(screen_mode)" == "1024x768 1024x768" ]] && break
+  done
+  wait_for_screen_mode "1024x768 1024x768" "with worms active again"
+  check_covers_screen "$window" 1024 768
+}
+
+main() {
+  [[ -f "$SWIRL" && -f "$WORMS" ]] || { echo "FAIL: no $SWIRL or $WORMS" >&2; exit 1; }
+  e2e_init windows
+  trap windows_cleanup EXIT
+  check_swirl
+  check_worms
+  check_worms_scaled
+  check_worms_mode_switch
+  note "PASS"
+}
+
+main "$@"
