@@ -5,7 +5,7 @@
 #  - DISPLAY naming a display where no server listens: the same;
 #  - the X server killed under the running program, while it draws and
 #    while its window is minimised: it ends by itself (END_LIMIT_MS) with a non-zero
-#    status (not a crash) and a message on stderr.
+#    status (not a crash) and one line on stderr saying it lost the display.
 # Usage: lost_display_e2e.sh PATH/TO/PROGRAM
 set -euo pipefail
 
@@ -62,8 +62,8 @@ check_server_killed() {
   [[ -z "$report" ]] || fail "$NAME's end after losing the X server set off a sanitizer: $report"
   [[ "$status" == "exit "* ]] || fail "$NAME crashed ($status) when its X server was killed, instead of ending with a message"
   [[ "$status" != "exit 0" ]] || fail "$NAME exited with status 0 when its X server was killed: a lost display is a failure"
-  [[ -n "$(tr -d '[:space:]' <"$E2E_WORK/$run.log")" ]] \
-    || fail "$NAME ended ($status) without a word on stderr when its X server was killed"
+  [[ "$(wc -l <"$E2E_WORK/$run.log")" -eq 1 ]] && grep -q "^$NAME: lost the display" "$E2E_WORK/$run.log" \
+    || fail "$NAME should say in one line that it lost the display when its X server was killed, said: $(head -c 600 "$E2E_WORK/$run.log")"
   (( elapsed <= LOST_LIMIT_MS )) \
     || fail "$NAME took $elapsed ms to end after its X server was killed (limit $LOST_LIMIT_MS ms)"
 }

@@ -28,8 +28,6 @@ CLOSE_PROBE="${3:?$usage}"
 MIN_CHANGED_PIXELS=1000
 # How long a program is watched for not ending.
 STILL_RUNNING_SECONDS=1
-# How soon a program must end once its compositor has gone.
-LOST_LIMIT_MS=$END_LIMIT_MS
 
 # The close box of a window whose client area is BOX ("X Y W H ..."): the
 # title bar is 24 pixels high above it, the box 16 pixels in from the right.
@@ -179,7 +177,7 @@ check_compositor_lost() {
   sleep 2
   program_running "$name" || fail "$name ended by itself: $(wait_for_end "$name" 0)"
   kill_weston
-  status="$(wait_for_end "$name" "$LOST_LIMIT_MS")"
+  status="$(wait_for_end "$name" "$END_LIMIT_MS")"
   elapsed=$(( $(now_ms) - WESTON_KILLED_AT ))
   [[ "$status" != running ]] || fail "$name still runs $elapsed ms after its compositor was killed"
   [[ "$status" == "exit 1" ]] || fail "$name should exit with status 1 when its compositor goes, got: $status"

@@ -57,16 +57,16 @@ check_swirl() {
   check_close_request_ignored swirl "$window"
   focus_window "$window"
   timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
-  status="$(wait_for_end swirl 3000)"
-  [[ "$status" == "exit 0" ]] || fail "after Escape swirl should exit with status 0 within 3 s, got: $status"
+  status="$(wait_for_end swirl "$END_LIMIT_MS")"
+  [[ "$status" == "exit 0" ]] || fail "after Escape swirl should exit with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "Escape: exit 0"
 
   start_program swirl-int 60 bash "$WINE_RUN" "$SWIRL"
   find_window_named Demo >/dev/null
   pid="$(program_pid swirl-int)"
   kill -s INT "$pid"
-  status="$(wait_for_end swirl-int 3000)"
-  [[ "$status" == "exit 130" ]] || fail "after Ctrl+C (SIGINT) swirl should exit with status 130 within 3 s, got: $status"
+  status="$(wait_for_end swirl-int "$END_LIMIT_MS")"
+  [[ "$status" == "exit 130" ]] || fail "after Ctrl+C (SIGINT) swirl should exit with status 130 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "Ctrl+C: exit 130"
 }
 

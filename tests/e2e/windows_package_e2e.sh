@@ -63,7 +63,7 @@ main() {
   check_swirl_client_area "$window" "installed"
   focus_window "$window"
   timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
-  status="$(wait_for_end swirl 3000)"
+  status="$(wait_for_end swirl "$END_LIMIT_MS")"
   [[ "$status" == "exit 0" ]] || fail "the installed swirl should exit with status 0 after Escape, got: $status"
   note "installed swirl ran; Escape: exit 0"
 
