@@ -39,6 +39,10 @@ string(REPLACE "." "," version_commas "${DEMOS_VERSION},0")
 set(version_quad "${DEMOS_VERSION}.0")
 set(version "${DEMOS_VERSION}")
 foreach(program swirl worms)
+  # GUI programs: started from Explorer or the Start menu, Windows opens no
+  # console window for them; started from a console they join it (see
+  # platform/windows/windows_backend.cpp).
+  set_target_properties(${program} PROPERTIES WIN32_EXECUTABLE ON)
   if(program STREQUAL "swirl")
     set(description "swirl: a particle swirl")
   else()

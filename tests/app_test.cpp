@@ -185,7 +185,8 @@ TEST(DisplayErrors, EveryErrorHasItsMessage) {
   for (DisplayErrorCode code : {DisplayErrorCode::kNoDisplay, DisplayErrorCode::kDisplayUnreachable,
                                 DisplayErrorCode::kOffscreenUnavailable, DisplayErrorCode::kWindowFailed,
                                 DisplayErrorCode::kGraphicsContextFailed, DisplayErrorCode::kNoCanvas,
-                                DisplayErrorCode::kCanvasRefused, DisplayErrorCode::kDisplayLost}) {
+                                DisplayErrorCode::kCanvasRefused, DisplayErrorCode::kDisplayLost,
+                                DisplayErrorCode::kTimerFailed}) {
     EXPECT_FALSE((DisplayError{code, ""}.Message().empty())) << static_cast<int>(code);
   }
   EXPECT_EQ((DisplayError{DisplayErrorCode::kWindowFailed, "no memory"}.Message()),

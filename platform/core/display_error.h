@@ -16,7 +16,8 @@ namespace platform {
   X(kGraphicsContextFailed, "cannot create the OpenGL context")                             \
   X(kNoCanvas, "the page has no canvas to draw on")                                         \
   X(kCanvasRefused, "this browser cannot draw on the page's canvas")                        \
-  X(kDisplayLost, "lost the display")
+  X(kDisplayLost, "lost the display")                                                       \
+  X(kTimerFailed, "cannot create the timer the frames wait on")
 
 enum class DisplayErrorCode {
 #define PLATFORM_DISPLAY_ERROR_CODE(code, message) code,

@@ -5,7 +5,10 @@
 #include <dwmapi.h>
 #include <mmsystem.h>
 
+#include <io.h>
+
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,8 +58,16 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
   return TRUE;
 }
 
-std::string LastErrorText() {
+bool RunningUnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Why the last call failed, in the system's words (FormatMessage of
+// GetLastError). A call that failed without setting an error gets
+// `unsaid` instead, never the text of "no error".
+std::string LastErrorText(const std::string& unsaid) {
   const DWORD code = GetLastError();
+  if (code == ERROR_SUCCESS) return unsaid;
   char text[256] = {};
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                       nullptr, code, 0, text, sizeof text, nullptr);
@@ -64,7 +75,7 @@ std::string LastErrorText() {
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) {
     message.pop_back();
   }
-  return message.empty() ? "error " + std::to_string(code) : message;
+  return message.empty() ? "error " + std::to_string(code) : message + " (error " + std::to_string(code) + ")";
 }
 
 // A user32 function of Windows 10, or null on systems without it.
@@ -93,13 +104,31 @@ UINT WindowDpi(HWND window) {
   return getDpi != nullptr ? getDpi(window) : 0;
 }
 
-// The programs are console programs, so that a console they are started
-// from gets their messages and can stop them (Ctrl+C). Started from the
-// Start menu or Explorer, Windows opens a console window for them alone:
-// that one is closed once the display is up.
-void LeaveAConsoleOfOurOwn() {
-  DWORD processes[2];
-  if (GetConsoleWindow() != nullptr && GetConsoleProcessList(processes, 2) == 1) FreeConsole();
+// The programs are GUI programs, so that Windows opens no console window
+// when they are started from Explorer or the Start menu. Started from a
+// console (cmd, PowerShell, Windows Terminal), they join it: their
+// messages go there, and its Ctrl+C reaches the control handler.
+void JoinParentConsole() {
+  static bool tried = false;
+  if (tried) return;
+  tried = true;
+  // What the C runtime found at start: a GUI program has no standard
+  // handles unless its parent handed it some (a redirection, a pipe, wine's
+  // terminal); those it has stay where they lead.
+  const auto unconnected = [](DWORD which) {
+    const HANDLE handle = GetStdHandle(which);
+    return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+  };
+  const bool outputUnconnected = unconnected(STD_OUTPUT_HANDLE);
+  const bool errorUnconnected = unconnected(STD_ERROR_HANDLE);
+  if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;  // no parent, or it has no console
+  if (outputUnconnected && std::freopen("CONOUT$", "w", stdout) != nullptr) {
+    SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
+  }
+  if (errorUnconnected && std::freopen("CONOUT$", "w", stderr) != nullptr) {
+    std::setvbuf(stderr, nullptr, _IONBF, 0);  // each message whole, at once
+    SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
+  }
 }
 
 class WindowsBackend : public Backend {
@@ -162,7 +191,7 @@ bool WindowsBackend::Open(DisplayError& error) {
   waitTimer_ = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
   if (waitTimer_ == nullptr) waitTimer_ = CreateWaitableTimerW(nullptr, FALSE, nullptr);
   if (waitTimer_ == nullptr) {
-    error = {DisplayErrorCode::kWindowFailed, "no waitable timer: " + LastErrorText()};
+    error = {DisplayErrorCode::kTimerFailed, LastErrorText("CreateWaitableTimer gave no reason")};
     return false;
   }
 
@@ -176,8 +205,9 @@ bool WindowsBackend::Open(DisplayError& error) {
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   windowClass.lpszClassName = kWindowClass;
+  SetLastError(ERROR_SUCCESS);
   if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    error = {DisplayErrorCode::kWindowFailed, LastErrorText()};
+    error = {DisplayErrorCode::kWindowFailed, LastErrorText("RegisterClassEx gave no reason")};
     return false;
   }
 
@@ -197,11 +227,19 @@ bool WindowsBackend::Open(DisplayError& error) {
     screenRect_ = RECT{kClientX, kClientY, kClientX + mode_.width, kClientY + mode_.height};
     windowRect = WindowRectFor(screenRect_, style, 0);
   }
+  SetLastError(ERROR_SUCCESS);
   window_ = CreateWindowExW(exStyle, kWindowClass, kWindowTitle, style, windowRect.left, windowRect.top,
                             windowRect.right - windowRect.left, windowRect.bottom - windowRect.top,
                             nullptr, nullptr, instance, this);
   if (window_ == nullptr) {
-    error = {DisplayErrorCode::kWindowFailed, LastErrorText()};
+    if (GetLastError() == ERROR_SUCCESS && RunningUnderWine()) {
+      // Wine's stand-in display driver, which refuses every window, is all
+      // it has when it cannot reach an X server: said nowhere but in its
+      // own log.
+      error = {DisplayErrorCode::kDisplayUnreachable, "wine has no display driver: is an X server running, and DISPLAY set?"};
+    } else {
+      error = {DisplayErrorCode::kWindowFailed, LastErrorText("CreateWindowEx gave no reason")};
+    }
     return false;
   }
   if (!FullScreen()) {
@@ -221,7 +259,6 @@ bool WindowsBackend::Open(DisplayError& error) {
   pointerToCentre_ = FullScreen();
   ReportKeysHeldNow();
   PumpEvents(kPollOnly);
-  LeaveAConsoleOfOurOwn();
   return true;
 }
 
@@ -382,6 +419,7 @@ void WindowsBackend::PumpEvents(Nanos deadline) {
 
 std::unique_ptr<Backend> OpenWindowsBackend(const GraphicsMode& mode, BackendEvents& events,
                                             DisplayError& error) {
+  JoinParentConsole();  // first: what follows may have something to say
   auto backend = std::make_unique<WindowsBackend>(mode, events);
   if (!backend->Open(error)) return nullptr;
   return backend;

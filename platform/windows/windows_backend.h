@@ -28,9 +28,9 @@
 //      130 (128 + SIGINT), the console closing with 129 (as SIGHUP), the
 //      session ending (WM_ENDSESSION, or a console's logoff or shutdown)
 //      with 143 (as SIGTERM).
-//  [x] Started from the Start menu, the console window Windows opens for a
-//      console program is closed once the display is up; started from a
-//      console, the program keeps it (messages, Ctrl+C).
+//  [x] GUI programs: started from Explorer or the Start menu no console
+//      window appears; started from a console they attach to it
+//      (AttachConsole), so their messages and its Ctrl+C reach them.
 //  [ ] While the title bar is dragged Windows runs its own message loop and
 //      the program waits until the drag ends.
 #pragma once

@@ -38,6 +38,71 @@ def run(status_file, pid_file, argv):
     return 128 - code if code < 0 else code
 
 
+def run_in_terminal(status_file, pid_file, keys_fifo, argv):
+    """`run`, with PROGRAM on a pseudo-terminal of its own, as if started
+    from a shell in a terminal window: the terminal is its controlling one
+    and its process group the foreground one, so a ^C typed there is the
+    terminal's interrupt. What it prints goes to this tool's stdout; bytes
+    written into the FIFO KEYS_FIFO are typed on the terminal."""
+    import fcntl
+    import pty
+    import select
+    import struct
+    import termios
+
+    # Read and write: a FIFO whose last writer has gone would otherwise read
+    # as an endless end of file.
+    keys = os.open(keys_fifo, os.O_RDWR | os.O_NONBLOCK)
+    pid, terminal = pty.fork()
+    if pid == 0:
+        try:
+            # Wide, so that no line a test looks for is wrapped.
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 50, 200, 0, 0))
+            os.execvp(argv[0], argv)
+        finally:
+            os._exit(127)
+
+    def pass_on(number, _frame):
+        os.kill(pid, number)
+
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, pass_on)
+    with open(pid_file, "w") as out:
+        out.write(f"{pid}\n")
+    output = sys.stdout.buffer
+    while True:
+        ready, _, _ = select.select([terminal, keys], [], [])
+        if keys in ready:
+            os.write(terminal, os.read(keys, 64))
+        if terminal in ready:
+            try:
+                data = os.read(terminal, 4096)
+            except OSError:  # EIO: every process of the terminal has closed it
+                data = b""
+            if not data:
+                break
+            output.write(data)
+            output.flush()
+    _, code = os.waitpid(pid, 0)
+    code = os.waitstatus_to_exitcode(code)
+    status = f"signal {-code}" if code < 0 else f"exit {code}"
+    with open(status_file, "w") as out:
+        out.write(status + "\n")
+    return 128 - code if code < 0 else code
+
+
+def terminal_text(path):
+    """What a terminal shows of PATH's bytes, as one line: the cursor
+    moves right that a console draws spaces with made spaces again, other
+    control sequences and line ends dropped, runs of spaces made one."""
+    import re
+    with open(path, "rb") as raw:
+        text = raw.read().decode("utf-8", "replace")
+    text = re.sub(r"\x1b\[(\d*)C", lambda m: " " * int(m.group(1) or 1), text)
+    text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07", "", text)
+    return re.sub(r"\s+", " ", text).strip()
+
+
 def printed(*values):
     print(*values)
     return 0
@@ -65,6 +130,12 @@ COMMANDS = [
             "STATUS_FILE once it ends: the shell reports both as a number and cannot tell them apart",
      [("status_file", {}), ("pid_file", {}), ("program", {"nargs": argparse.REMAINDER})],
      lambda a: run(a.status_file, a.pid_file, a.program)),
+    ("run-in-terminal", "run, with PROGRAM on a pseudo-terminal of its own (its controlling one); "
+                        "its output to stdout, bytes written into KEYS_FIFO typed on it",
+     [("status_file", {}), ("pid_file", {}), ("keys_fifo", {}), ("program", {"nargs": argparse.REMAINDER})],
+     lambda a: run_in_terminal(a.status_file, a.pid_file, a.keys_fifo, a.program)),
+    ("terminal-text", "what a terminal shows of the bytes in FILE, in one line",
+     [("file", {})], lambda a: printed(terminal_text(a.file))),
     ("coloured", "pixels neither the most common colour (the background) nor black",
      [("image", {})], lambda a: printed(pictures.coloured(a.image))),
     ("changed", "pixels that differ between two pictures of the same size",

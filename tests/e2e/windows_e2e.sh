@@ -3,8 +3,14 @@
 # driven like a user would, with the same checks as the native programs':
 #  - swirl: its client area 800 x 600 at (32, 32), trails in a screenshot,
 #    a close request through the window manager (openbox) leaves it
-#    running, Escape ends it with status 0; Ctrl+C (SIGINT, which wine
-#    hands to the console's handler) with 130;
+#    running, Escape ends it with status 0; started from a terminal,
+#    SIGINT (which wine hands to the console's handler) with 130;
+#  - from a terminal, as a user meets them there: a ^C typed in the
+#    terminal `wine swirl.exe` (or worms.exe) runs in ends it with 130; the
+#    core's one-line message on a failure reaches the terminal, both when
+#    wine hands the program the terminal itself and when the program
+#    attaches to the console of the cmd that started it; the failure to
+#    reach a display is named, not "(Success)";
 #  - worms: on a 1024x768 screen its window covers the screen, the pointer
 #    goes to the centre, tracks build up, a close request leaves it
 #    running, Escape held ends it with 0;
@@ -61,13 +67,74 @@ check_swirl() {
   [[ "$status" == "exit 0" ]] || fail "after Escape swirl should exit with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "Escape: exit 0"
 
-  start_program swirl-int 60 bash "$WINE_RUN" "$SWIRL"
+  # SIGINT, as from `kill -INT` in another shell: wine hands it to the
+  # console's control handlers, and a GUI program has a console under wine
+  # only when started from a terminal (wine then gives it one there).
+  start_in_terminal swirl-int 60 bash "$WINE_RUN" "$SWIRL"
   find_window_named Demo >/dev/null
   pid="$(program_pid swirl-int)"
   kill -s INT "$pid"
   status="$(wait_for_end swirl-int "$END_LIMIT_MS")"
   [[ "$status" == "exit 130" ]] || fail "after Ctrl+C (SIGINT) swirl should exit with status 130 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "Ctrl+C: exit 130"
+  check_terminal
+}
+
+# start_in_terminal NAME SECONDS COMMAND...: start_program, on a pseudo-
+# terminal of its own (what it prints in $E2E_WORK/NAME.log);
+# type_in_terminal NAME BYTES types there.
+start_in_terminal() {
+  local name="$1" seconds="$2"
+  shift 2
+  rm -f "$E2E_WORK/$name.pid" "$E2E_WORK/$name.status" "$E2E_WORK/$name.keys"
+  mkfifo "$E2E_WORK/$name.keys"
+  start_bounded "$seconds" "$E2E_WORK/$name.log" \
+    python3 "$E2E_TOOL" run-in-terminal "$E2E_WORK/$name.status" "$E2E_WORK/$name.pid" "$E2E_WORK/$name.keys" "$@"
+}
+
+type_in_terminal() {
+  timeout -k 1 5 bash -c 'printf "$1" >"$2"' type "$2" "$E2E_WORK/$1.keys" \
+    || fail "could not type on $1's terminal"
+}
+
+# check_ctrl_c_in_terminal NAME PROGRAM.exe: `wine PROGRAM.exe` in a
+# terminal, a ^C typed there once its window is up: exit 130.
+check_ctrl_c_in_terminal() {
+  local name="$1" program="$2" status
+  start_in_terminal "$name" 60 bash "$WINE_RUN" "$program"
+  find_window_named Demo >/dev/null
+  type_in_terminal "$name" '\003'
+  status="$(wait_for_end "$name" "$END_LIMIT_MS")"
+  [[ "$status" == "exit 130" ]] \
+    || fail "a ^C in the terminal $name was started from should end it with 130 within $(( END_LIMIT_MS / 1000 )) s, got: $status; terminal: $(python3 "$E2E_TOOL" terminal-text "$E2E_WORK/$name.log")"
+  note "$name: ^C in its terminal: exit 130"
+}
+
+# check_failure_said_in_terminal NAME HOW COMMAND...: COMMAND, run in a
+# terminal without DISPLAY (wine can then reach no X server), must end
+# with 1, the terminal showing the core's line once and naming the cause.
+check_failure_said_in_terminal() {
+  local name="$1" how="$2" status shown expected
+  shift 2
+  expected="swirl: cannot open the display (wine has no display driver: is an X server running, and DISPLAY set?)"
+  start_in_terminal "$name" 60 env -u DISPLAY "$@"
+  status="$(wait_for_end "$name" 30000)"
+  shown="$(python3 "$E2E_TOOL" terminal-text "$E2E_WORK/$name.log")"
+  [[ "$status" == "exit 1" ]] || fail "$how: swirl without a display should exit with 1, got: $status; terminal: $shown"
+  [[ "$shown" == *"$expected"* ]] || fail "$how: the terminal shows '$shown', expected it to hold '$expected'"
+  [[ "$(grep -o 'swirl:' <<<"$shown" | wc -l)" -eq 1 ]] || fail "$how: more than one message: $shown"
+  note "$how: exit 1, the terminal shows: $expected"
+}
+
+check_terminal() {
+  local dir
+  check_ctrl_c_in_terminal swirl-terminal "$SWIRL"
+  check_failure_said_in_terminal swirl-no-display "wine swirl.exe in a terminal" bash "$WINE_RUN" "$SWIRL"
+  # cmd runs in wine's console on the terminal; swirl, a GUI program,
+  # attaches to it.
+  dir="$(cd "$(dirname "$SWIRL")" && pwd)"
+  check_failure_said_in_terminal swirl-cmd-no-display "wine cmd /c swirl.exe in a terminal" \
+    bash -c 'cd "$1" && exec bash "$2" cmd /c "$3"' cmd "$dir" "$WINE_RUN" "$(basename "$SWIRL")"
 }
 
 check_worms() {
@@ -84,6 +151,7 @@ check_worms() {
   check_close_request_ignored worms "$window"
   focus_window "$window"
   check_escape_ends worms
+  check_ctrl_c_in_terminal worms-terminal "$WORMS"
 }
 
 # On a screen without a 1024x768 mode (Xvfb offers only its own size) the
