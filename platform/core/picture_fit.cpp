@@ -59,51 +59,76 @@ Rect FitPicture(int width, int height, int screenWidth, int screenHeight) {
   return {left, top, left + shownWidth, top + shownHeight};
 }
 
-Rect CopyScaled(const uint32_t* rgba, int width, int height, const Rect& area, uint32_t* screen,
-                int stride, const Rect& placement) {
+namespace {
+
+// The whole-number factor `placement` scales the picture by, or 0.
+int WholeFactor(int width, int height, const Rect& placement) {
+  const int shownWidth = placement.right - placement.left;
+  const int shownHeight = placement.bottom - placement.top;
+  const bool whole = shownWidth % width == 0 && shownHeight % height == 0 &&
+                     shownWidth / width == shownHeight / height;
+  return whole ? shownWidth / width : 0;
+}
+
+}  // namespace
+
+Rect ScaledArea(int width, int height, const Rect& area, const Rect& placement) {
   const Rect part = area.Intersection(Rect{0, 0, width, height});
   const int shownWidth = placement.right - placement.left;
   const int shownHeight = placement.bottom - placement.top;
   if (part.Empty() || shownWidth <= 0 || shownHeight <= 0) return {};
-  const auto screenRow = [&](int y) { return screen + static_cast<std::size_t>(placement.top + y) * stride + placement.left; };
-  const auto pictureRow = [&](int y) { return rgba + static_cast<std::size_t>(y) * width; };
-
-  if (shownWidth % width == 0 && shownHeight % height == 0 && shownWidth / width == shownHeight / height) {
-    // The same size, or every pixel a factor x factor block.
-    const int factor = shownWidth / width;
-    for (int y = part.top; y < part.bottom; ++y) {
-      uint32_t* to = screenRow(y * factor) + part.left * factor;
-      const uint32_t* from = pictureRow(y) + part.left;
-      for (int x = 0; x < part.right - part.left; ++x) {
-        std::fill_n(to + x * factor, factor, ScreenPixel(from[x]));
-      }
-      for (int repeat = 1; repeat < factor; ++repeat) {
-        std::copy_n(to, (part.right - part.left) * factor, screenRow(y * factor + repeat) + part.left * factor);
-      }
-    }
+  if (const int factor = WholeFactor(width, height, placement); factor > 0) {
     return {placement.left + part.left * factor, placement.top + part.top * factor,
             placement.left + part.right * factor, placement.top + part.bottom * factor};
   }
-
   int left, right, top, bottom;
   ReachedSpan(part.left, part.right, width, shownWidth, left, right);
   ReachedSpan(part.top, part.bottom, height, shownHeight, top, bottom);
-  if (left >= right || top >= bottom) return {};
-  std::vector<Tap> columns(static_cast<std::size_t>(right - left));
-  for (int x = left; x < right; ++x) columns[static_cast<std::size_t>(x - left)] = TapAt(x, width, shownWidth);
-  for (int y = top; y < bottom; ++y) {
-    const Tap row = TapAt(y, height, shownHeight);
+  const Rect reached{placement.left + left, placement.top + top, placement.left + right, placement.top + bottom};
+  return reached.Empty() ? Rect{} : reached;
+}
+
+Rect CopyScaled(const uint32_t* rgba, int width, int height, const Rect& area, uint32_t* screen,
+                int stride, const Rect& placement) {
+  const Rect written = ScaledArea(width, height, area, placement);
+  if (written.Empty()) return {};
+  const auto pictureRow = [&](int y) { return rgba + static_cast<std::size_t>(y) * width; };
+  const auto screenRow = [&](int y) { return screen + static_cast<std::size_t>(y) * stride; };
+
+  if (const int factor = WholeFactor(width, height, placement); factor > 0) {
+    // The same size, or every pixel a factor x factor block.
+    const int left = (written.left - placement.left) / factor;
+    const int right = (written.right - placement.left) / factor;
+    for (int y = written.top; y < written.bottom; y += factor) {
+      uint32_t* to = screenRow(y) + written.left;
+      const uint32_t* from = pictureRow((y - placement.top) / factor) + left;
+      for (int x = 0; x < right - left; ++x) std::fill_n(to + x * factor, factor, ScreenPixel(from[x]));
+      for (int repeat = 1; repeat < factor; ++repeat) {
+        std::copy_n(to, written.right - written.left, screenRow(y + repeat) + written.left);
+      }
+    }
+    return written;
+  }
+
+  const int shownWidth = placement.right - placement.left;
+  const int shownHeight = placement.bottom - placement.top;
+  std::vector<Tap> columns(static_cast<std::size_t>(written.right - written.left));
+  for (int x = written.left; x < written.right; ++x) {
+    columns[static_cast<std::size_t>(x - written.left)] = TapAt(x - placement.left, width, shownWidth);
+  }
+  for (int y = written.top; y < written.bottom; ++y) {
+    const Tap row = TapAt(y - placement.top, height, shownHeight);
     const uint32_t* upper = pictureRow(row.first);
     const uint32_t* lower = pictureRow(row.second);
     uint32_t* to = screenRow(y);
-    for (int x = left; x < right; ++x) {
-      const Tap& column = columns[static_cast<std::size_t>(x - left)];
+    for (int x = written.left; x < written.right; ++x) {
+      const Tap& column = columns[static_cast<std::size_t>(x - written.left)];
       const uint32_t above = Blend(upper[column.first], upper[column.second], column.weight);
       const uint32_t below = Blend(lower[column.first], lower[column.second], column.weight);
       to[x] = ScreenPixel(Blend(above, below, row.weight));
     }
   }
-  return {placement.left + left, placement.top + top, placement.left + right, placement.top + bottom};
+  return written;
 }
 
 }  // namespace platform

@@ -22,6 +22,10 @@ constexpr uint32_t ScreenPixel(uint32_t rgba) {
   return (rgba & 0xFF00FF00u) | ((rgba >> 16) & 0xFFu) | ((rgba & 0xFFu) << 16);
 }
 
+// The part of the screen that the picture pixels in `area` reach where the
+// whole picture fills `placement`: what CopyScaled writes for that area.
+Rect ScaledArea(int width, int height, const Rect& area, const Rect& placement);
+
 // Copies the part `area` of a width x height picture (frame pixels) into a
 // screen buffer of ScreenPixels, `stride` pixels a row, where the whole
 // picture fills `placement`; returns the part of the screen written (inside
