@@ -25,7 +25,8 @@ Figures TimeShows(Screen& screen, std::vector<std::vector<uint32_t>>& frames, co
   std::vector<double> took;
   for (int i = 0; i < presents; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    screen.Show(frames[i % 2].data(), 800, 600, box, false);
+    const DamageRegion changed(box);
+    screen.Show(frames[i % 2].data(), 800, 600, FrameDamage{changed, changed}, false);
     GdiFlush();
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
     frames[1][i] = ~frames[0][i] | 0xFF000000u;
   }
   Screen& screen = app->backend().FrameScreen();
-  screen.Show(frames[0].data(), 800, 600, {0, 0, 800, 600}, false);  // the whole picture once
+  const DamageRegion all(Rect{0, 0, 800, 600});
+  screen.Show(frames[0].data(), 800, 600, FrameDamage{all, all}, false);  // the whole picture once
   // About what swirl's trails span: a box around the screen centre.
   const Figures box = TimeShows(screen, frames, {250, 150, 550, 450}, presents);
   const Figures whole = TimeShows(screen, frames, {0, 0, 800, 600}, presents);

@@ -237,31 +237,53 @@ TEST_F(Canvas, PresentingExchangesTheBuffers) {
 
 namespace {
 
-// A screen that keeps only what each present says has changed, as a screen
-// updating partially would, and checks that the result is the whole picture.
+// Screens that keep only what each present says has changed, as screens
+// updating partially do, and check that the result is the whole picture:
+// one that holds the last picture (updated with sinceLast), and one that
+// holds two in turn (each updated with sinceBeforeLast), as a compositor's
+// two buffers do.
 class PartialScreen : public Screen {
  public:
   void Present() override {}
-  void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool) override {
-    // The screen starts black.
-    if (shown.empty()) shown.assign(static_cast<std::size_t>(width) * height, FramePixel(kBlack));
-    ASSERT_GE(changed.left, 0);
-    ASSERT_GE(changed.top, 0);
-    ASSERT_LE(changed.right, width);
-    ASSERT_LE(changed.bottom, height);
-    for (int y = changed.top; y < changed.bottom; ++y)
-      for (int x = changed.left; x < changed.right; ++x) shown[y * width + x] = rgba[y * width + x];
-    matches = std::equal(shown.begin(), shown.end(), rgba);
-    changedArea = changed.Empty() ? 0 : (changed.right - changed.left) * (changed.bottom - changed.top);
+  void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool) override {
+    const std::size_t size = static_cast<std::size_t>(width) * height;
+    // The screens start black.
+    if (lastShown.empty()) {
+      lastShown.assign(size, FramePixel(kBlack));
+      for (auto& picture : pairShown) picture.assign(size, FramePixel(kBlack));
+    }
+    const Rect whole{0, 0, width, height};
+    for (const DamageRegion* region : {&damage.sinceLast, &damage.sinceBeforeLast}) {
+      for (const Rect& area : region->Rects()) ASSERT_TRUE(whole.Contains(area));
+    }
+    std::vector<uint32_t>& older = pairShown[presents % 2];
+    Copy(rgba, width, damage.sinceLast, lastShown);
+    Copy(rgba, width, damage.sinceBeforeLast, older);
+    matchesLast = std::equal(lastShown.begin(), lastShown.end(), rgba);
+    matchesPair = std::equal(older.begin(), older.end(), rgba);
+    changedArea = 0;
+    for (const Rect& area : damage.sinceLast.Rects()) changedArea += area.Area();
+    drawnArea = 0;
+    for (const Rect& area : damage.sinceBeforeLast.Rects()) drawnArea += area.Area();
+    ++presents;
   }
-  std::vector<uint32_t> shown;
-  bool matches = false;
-  int changedArea = 0;
+  std::vector<uint32_t> lastShown;
+  std::vector<uint32_t> pairShown[2];
+  bool matchesLast = false, matchesPair = false;
+  int64_t changedArea = 0, drawnArea = 0;
+  int presents = 0;
+
+ private:
+  static void Copy(const uint32_t* rgba, int width, const DamageRegion& region, std::vector<uint32_t>& to) {
+    for (const Rect& area : region.Rects())
+      for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) to[y * width + x] = rgba[y * width + x];
+  }
 };
 
 }  // namespace
 
-TEST(PartialPresents, TheChangedBoxCoversEveryChangedPixel) {
+TEST(PartialPresents, TheRegionsCoverEveryChangedPixel) {
   PartialScreen screen;
   SoftwareRenderer renderer(64, 48, &screen);
   ManualClock clock;
@@ -282,7 +304,8 @@ TEST(PartialPresents, TheChangedBoxCoversEveryChangedPixel) {
     }
     if (frame % 9 == 0) graphics.DrawOval(float(frame % 50), 10, 12, 12);
     graphics.Flip(0);
-    ASSERT_TRUE(screen.matches);
+    ASSERT_TRUE(screen.matchesLast);
+    ASSERT_TRUE(screen.matchesPair);
   }
 }
 
@@ -304,15 +327,45 @@ TEST(PartialPresents, ClearingToTheSameColourChangesOnlyWhatWasDrawn) {
   graphics.Cls();
   graphics.Flip(0);
   EXPECT_EQ(screen.changedArea, 0);
-  EXPECT_TRUE(screen.matches);
+  EXPECT_TRUE(screen.matchesLast);
+  EXPECT_TRUE(screen.matchesPair);
+}
+
+// Discs painted far apart without clearing, as worms paints: each present
+// draws a few small discs, and a screen holding two pictures in turn is
+// sent little more than them, however far apart they are.
+TEST(PartialPresents, ScatteredDrawsStaySmallRegions) {
+  PartialScreen screen;
+  SoftwareRenderer renderer(1024, 768, &screen);
+  ManualClock clock;
+  Graphics graphics(renderer, clock);
+  graphics.SetBlend(kLightBlend);
+  graphics.SetAlpha(0.1f);
+  for (int frame = 0; frame < 40; ++frame) {
+    SCOPED_TRACE(frame);
+    for (int worm = 0; worm < 6; ++worm) {
+      graphics.SetColor(255, worm * 40, frame * 6);
+      graphics.DrawOval(float(80 + worm * 160 + frame), float(100 + worm * 100 + frame % 7), 50, 50);
+    }
+    graphics.Flip(0);
+    ASSERT_TRUE(screen.matchesLast);
+    ASSERT_TRUE(screen.matchesPair);
+    // Six 50 x 50 boxes at most.
+    ASSERT_LE(screen.drawnArea, 6 * 50 * 50);
+  }
+  EXPECT_LT(screen.changedArea, 1024 * 768 / 4) << "not the box around the discs";
 }
 
 TEST(LostDisplay, NothingIsDrawnOrPresentedAndThePaintingsAreKept) {
   class CountingScreen : public Screen {
    public:
     void Present() override {}
-    void Prepare(const uint32_t*, int, int, const Rect&, bool) override { ++shown; }
+    void Prepare(const uint32_t*, int, int, const FrameDamage& damage, bool) override {
+      ++shown;
+      last = damage;
+    }
     int shown = 0;
+    FrameDamage last;
   } screen;
   SoftwareRenderer renderer(64, 48, &screen);
   ManualClock clock;
@@ -335,4 +388,14 @@ TEST(LostDisplay, NothingIsDrawnOrPresentedAndThePaintingsAreKept) {
   graphics.Flip(0);
   EXPECT_EQ(screen.shown, 2);
   EXPECT_EQ(renderer.Back().Pixel(10, 10), painted) << "the painting came back";
+  // What the display held is not ours any more: both paintings are sent
+  // whole, once each.
+  const DamageRegion whole(Rect{0, 0, 64, 48});
+  EXPECT_EQ(screen.last.sinceLast, whole);
+  EXPECT_EQ(screen.last.sinceBeforeLast, whole);
+  graphics.Flip(0);
+  EXPECT_EQ(screen.last.sinceLast, whole);
+  EXPECT_EQ(screen.last.sinceBeforeLast, whole);
+  graphics.Flip(0);
+  EXPECT_TRUE(screen.last.sinceBeforeLast.Empty()) << "nothing drawn since";
 }

@@ -100,7 +100,7 @@ class PumpedKeyboard : public Keyboard {
 class FrameTail : public Screen {
  public:
   FrameTail(Screen& screen, EventPump& pump) : screen_(screen), pump_(pump) {}
-  void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
+  void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) override;
   void Present() override;
 
  private:

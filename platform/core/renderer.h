@@ -11,28 +11,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "damage_region.h"
 #include "draw_state.h"
 #include "image.h"
 
 namespace platform {
-
-// A rectangle of pixels, right and bottom excluded.
-struct Rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool Empty() const { return right <= left || bottom <= top; }
-  void Include(const Rect& other) {
-    if (other.Empty()) return;
-    if (Empty()) {
-      *this = other;
-      return;
-    }
-    left = std::min(left, other.left);
-    top = std::min(top, other.top);
-    right = std::max(right, other.right);
-    bottom = std::max(bottom, other.bottom);
-  }
-  bool operator==(const Rect&) const = default;
-};
 
 // Where finished frames go: a window, a canvas, or nothing at all in tests.
 // A frame is shown in two steps, so that it can reach the screen at a
@@ -42,17 +25,17 @@ class Screen {
  public:
   virtual ~Screen() = default;
   // Readies a width x height picture, its pixels the bytes R, G, B, A in
-  // memory, top row first, which stay as they are until Present. It
-  // differs from the picture shown before only inside `changed`, so a
-  // screen that still holds that picture may update just that part. With
+  // memory, top row first, which stay as they are until Present. `damage`
+  // says where it differs from the pictures presented before it, so a
+  // screen that still holds one of them may update just that part. With
   // `vsync`, Present waits for the vertical blank if the display can.
-  virtual void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed,
+  virtual void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage,
                        bool vsync) = 0;
   // Shows the picture Prepare readied.
   virtual void Present() = 0;
   // Both steps at once.
-  void Show(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
-    Prepare(rgba, width, height, changed, vsync);
+  void Show(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) {
+    Prepare(rgba, width, height, damage, vsync);
     Present();
   }
 };

@@ -189,39 +189,52 @@ std::size_t SoftwareRenderer::StampKeyHash::operator()(const StampKey& key) cons
   return static_cast<std::size_t>(hash ^ (hash >> 32));
 }
 
-Rect FrameBuffer::Clear(uint32_t framePixel) {
-  Rect changed = Bounds();
+DamageRegion FrameBuffer::Clear(uint32_t framePixel) {
+  DamageRegion changed(Bounds());
   if (uniform_ && uniformPixel_ == framePixel) {
-    // Only the drawn box differs from the colour.
+    // Only the drawn region differs from the colour.
     changed = drawn_;
-    for (int y = drawn_.top; y < drawn_.bottom; ++y) {
-      std::fill(Row(y) + drawn_.left, Row(y) + drawn_.right, framePixel);
+    for (const Rect& area : drawn_.Rects()) {
+      for (int y = area.top; y < area.bottom; ++y) {
+        std::fill(Row(y) + area.left, Row(y) + area.right, framePixel);
+      }
     }
   } else {
     std::fill(pixels_.begin(), pixels_.end(), framePixel);
   }
   uniform_ = true;
   uniformPixel_ = framePixel;
-  drawn_ = Rect{};
+  drawn_.Clear();
   return changed;
 }
 
-Rect FramePair::Exchange() {
+FrameDamage FramePair::Exchange() {
   // Both cleared to one colour since: they differ only where drawn on.
   uint32_t finishedColour = 0, shownColour = 0;
   if (Back().Uniform(finishedColour) && Front().Uniform(shownColour) &&
       finishedColour == shownColour) {
     differ_ = Back().Drawn();
-    differ_.Include(Front().Drawn());
+    differ_.Add(Front().Drawn());
   }
   back_ = 1 - back_;
-  return differ_;
+  FrameDamage damage{differ_, changedSinceShown_};
+  if (wholeExchangesLeft_ > 0) {
+    damage.sinceLast = damage.sinceBeforeLast = DamageRegion(Back().Bounds());
+    --wholeExchangesLeft_;
+  }
+  changedSinceShown_.Clear();
+  return damage;
 }
 
 SoftwareRenderer::SoftwareRenderer(int width, int height, Screen* screen)
     : screen_(screen), frames_(width, height) {}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
+
+void SoftwareRenderer::DisplayLost(bool lost) {
+  if (displayLost_ && !lost) frames_.ForgetShown();
+  displayLost_ = lost;
+}
 
 void SoftwareRenderer::Cls(Rgb colour) {
   if (displayLost_) return;
@@ -409,10 +422,10 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
 
 void SoftwareRenderer::Present(bool vsync) {
   if (displayLost_) return;
-  const Rect changed = frames_.Exchange();
+  const FrameDamage damage = frames_.Exchange();
   const FrameBuffer& finished = frames_.Front();
   if (screen_ != nullptr) {
-    screen_->Show(finished.Data(), finished.Width(), finished.Height(), changed, vsync);
+    screen_->Show(finished.Data(), finished.Width(), finished.Height(), damage, vsync);
   }
 }
 

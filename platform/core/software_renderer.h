@@ -30,8 +30,8 @@ constexpr uint32_t SwapRedBlue(uint32_t pixel) {
 constexpr uint32_t FramePixel(uint32_t argb) { return SwapRedBlue(argb); }
 
 // A frame buffer that knows which of its pixels drawing has touched: it
-// remembers when it was last filled with one colour and the box drawn on
-// since, so clearing to the same colour again refills only that box, and
+// remembers when it was last filled with one colour and the region drawn on
+// since, so clearing to the same colour again refills only that region, and
 // the screen can be sent only what changed.
 class FrameBuffer {
  public:
@@ -49,16 +49,16 @@ class FrameBuffer {
   }
   Rect Bounds() const { return Rect{0, 0, width_, height_}; }
 
-  // Fills every pixel with one frame pixel; returns the box that changed.
-  Rect Clear(uint32_t framePixel);
+  // Fills every pixel with one frame pixel; returns the region that changed.
+  DamageRegion Clear(uint32_t framePixel);
   // Drawing is about to change the pixels in `area` (inside the bounds).
-  void Touch(const Rect& area) { drawn_.Include(area); }
+  void Touch(const Rect& area) { drawn_.Add(area); }
   // True when every pixel outside Drawn() is the same `pixel`.
   bool Uniform(uint32_t& pixel) const {
     pixel = uniformPixel_;
     return uniform_;
   }
-  Rect Drawn() const { return drawn_; }
+  const DamageRegion& Drawn() const { return drawn_; }
 
  private:
   int width_;
@@ -66,7 +66,7 @@ class FrameBuffer {
   std::vector<uint32_t> pixels_;
   bool uniform_ = false;  // every pixel outside drawn_ is uniformPixel_
   uint32_t uniformPixel_ = 0;
-  Rect drawn_;
+  DamageRegion drawn_;
 };
 
 // The back and the front buffer, and the one record of where they differ:
@@ -81,18 +81,30 @@ class FramePair {
   // Drawing is about to change `area` of the back buffer (inside its bounds).
   void Touch(const Rect& area) {
     Back().Touch(area);
-    differ_.Include(area);
+    differ_.Add(area);
+    changedSinceShown_.Add(area);
   }
-  void Clear(uint32_t framePixel) { differ_.Include(Back().Clear(framePixel)); }
+  void Clear(uint32_t framePixel) {
+    const DamageRegion changed = Back().Clear(framePixel);
+    differ_.Add(changed);
+    changedSinceShown_.Add(changed);
+  }
+  // The screen no longer holds what was presented: the next two exchanges
+  // (one for each picture a screen may keep) report every pixel changed.
+  void ForgetShown() { wholeExchangesLeft_ = 2; }
   // The back buffer becomes the front one and the front one the back; returns
-  // where the new front differs from the old one.
-  Rect Exchange();
+  // where the new front differs from the old one, and from the front before
+  // that (the picture its buffer held when it was last the front).
+  FrameDamage Exchange();
 
  private:
   FrameBuffer buffers_[2];
   int back_ = 0;
   // Outside it the two buffers are the same.
-  Rect differ_;
+  DamageRegion differ_;
+  // What changed in the back buffer since it was last the front one.
+  DamageRegion changedSinceShown_;
+  int wholeExchangesLeft_ = 0;
 };
 
 class SoftwareRenderer : public Renderer, public DisplayListener {
@@ -109,7 +121,9 @@ class SoftwareRenderer : public Renderer, public DisplayListener {
   void DrawOval(float x, float y, float width, float height, const DrawState& state) override;
   void Present(bool vsync) override;
   std::vector<uint32_t> ReadBack() override;
-  void DisplayLost(bool lost) override { displayLost_ = lost; }
+  // While the display is lost nothing is drawn or presented; once it is
+  // back, the next present sends the whole picture.
+  void DisplayLost(bool lost) override;
 
   // The same draw without the stamp cache: samples every pixel afresh.
   void DrawImagePlain(const Image& image, int frame, float x, float y, const DrawState& state);

@@ -124,11 +124,6 @@ struct DesktopBackend::Impl {
   }
 };
 
-std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& options,
-                                     BackendEvents& events, DisplayError& error) {
-  return DesktopBackend::Open(mode, options, events, error);
-}
-
 std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
                                                      const BackendOptions& options,
                                                      BackendEvents& events, DisplayError& error) {

@@ -81,8 +81,10 @@ void GlPresenter::DrawPicture(const Rect& area) {
   glDisable(GL_TEXTURE_2D);
 }
 
-void GlPresenter::Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
+void GlPresenter::Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage,
+                          bool vsync) {
   const Rect whole{0, 0, width, height};
+  const Rect changed = damage.sinceLast.Bounds();
   if (texture_ == 0 || textureWidth_ != width || textureHeight_ != height) {
     if (texture_ == 0) glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);

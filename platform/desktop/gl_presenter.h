@@ -63,7 +63,7 @@ class GlPresenter : public Screen {
   GlPresenter(const GlPresenter&) = delete;
   GlPresenter& operator=(const GlPresenter&) = delete;
 
-  void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
+  void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) override;
   void Present() override;
   // The window or the back buffer no longer shows our picture (an exposure,
   // or a display given back): the next present draws and shows all of it.

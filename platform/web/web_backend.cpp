@@ -81,11 +81,11 @@ class WebBackend : public Backend, public Screen {
     }
   }
 
-  void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool) override {
+  void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool) override {
     frame_ = rgba;
     width_ = width;
     height_ = height;
-    changed_ = changed;
+    changed_ = damage.sinceLast.Bounds();
   }
   // The page keeps the changed part and draws it at the next refresh.
   void Present() override {

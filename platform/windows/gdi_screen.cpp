@@ -100,10 +100,10 @@ void GdiScreen::Put(HDC dc, const uint32_t* rgba, int width, int height, const R
   Copy(dc, width, height, box, placement, staging);
 }
 
-void GdiScreen::Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) {
+void GdiScreen::Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) {
   placement_ = PicturePlacement(width, height, screenWidth_, screenHeight_);
   const bool oneToOne = OneToOne(width, height, placement_);
-  box_ = shownValid_ && oneToOne ? changed : Rect{0, 0, width, height};
+  box_ = shownValid_ && oneToOne ? damage.sinceLast.Bounds() : Rect{0, 0, width, height};
   box_ = {std::max(box_.left, 0), std::max(box_.top, 0), std::min(box_.right, width), std::min(box_.bottom, height)};
   if (!box_.Empty()) Convert(rgba, width, height, box_, placement_, staging_);
   vsync_ = vsync;

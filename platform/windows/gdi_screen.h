@@ -30,7 +30,7 @@ class GdiScreen : public Screen {
   GdiScreen& operator=(const GdiScreen&) = delete;
 
   // Turns the changed box into GDI's pixels; Present copies them.
-  void Prepare(const uint32_t* rgba, int width, int height, const Rect& changed, bool vsync) override;
+  void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) override;
   void Present() override;
   // The client area needs painting (WM_PAINT): the last frame again, whole.
   void Repaint(HDC dc);

@@ -1,0 +1,134 @@
+#include "picture_fit.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Where one screen column (or row) samples the picture: two neighbouring
+// pixels and the weight of the second, in 1/256.
+struct Tap {
+  int first, second;
+  unsigned weight;
+};
+
+// The screen pixel `offset` (from the placement's edge) of `shown` pixels
+// samples the picture of `size` pixels at (offset + 0.5) * size / shown - 0.5.
+Tap TapAt(int offset, int size, int shown) {
+  const int64_t at = (int64_t{2} * offset + 1) * size * 128 / shown - 128;  // 1/256 pixel
+  const int64_t first = at >> 8;  // rounds down, negatives included
+  return Tap{static_cast<int>(std::clamp<int64_t>(first, 0, size - 1)),
+             static_cast<int>(std::clamp<int64_t>(first + 1, 0, size - 1)),
+             static_cast<unsigned>(at - first * 256)};
+}
+
+uint32_t Blend(uint32_t a, uint32_t b, unsigned weight) {
+  uint32_t out = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const unsigned from = (a >> shift) & 0xFF, to = (b >> shift) & 0xFF;
+    out |= ((from * (256 - weight) + to * weight + 128) >> 8) << shift;
+  }
+  return out;
+}
+
+// The screen span [begin, end) of `shown` pixels whose taps reach picture
+// pixels in [from, to) of `size`: a tap reads `first` and the one after.
+void ReachedSpan(int from, int to, int size, int shown, int& begin, int& end) {
+  // Conservative by a pixel each side, then exact by the taps themselves.
+  begin = std::max(0, static_cast<int>(int64_t{from - 1} * shown / size) - 1);
+  end = std::min(shown, static_cast<int>(int64_t{to + 1} * shown / size) + 2);
+  while (begin < end && TapAt(begin, size, shown).second < from) ++begin;
+  while (end > begin && TapAt(end - 1, size, shown).first >= to) --end;
+}
+
+}  // namespace
+
+Rect FitPicture(int width, int height, int screenWidth, int screenHeight) {
+  if (width == screenWidth && height == screenHeight) return {0, 0, width, height};
+  // The largest scale that fits, compared without rounding: width / height
+  // against screenWidth / screenHeight.
+  int shownWidth = screenWidth, shownHeight = screenHeight;
+  if (int64_t{screenWidth} * height > int64_t{screenHeight} * width) {
+    shownWidth = static_cast<int>(int64_t{width} * screenHeight / height);
+  } else {
+    shownHeight = static_cast<int>(int64_t{height} * screenWidth / width);
+  }
+  const int left = (screenWidth - shownWidth) / 2, top = (screenHeight - shownHeight) / 2;
+  return {left, top, left + shownWidth, top + shownHeight};
+}
+
+namespace {
+
+// The whole-number factor `placement` scales the picture by, or 0.
+int WholeFactor(int width, int height, const Rect& placement) {
+  const int shownWidth = placement.right - placement.left;
+  const int shownHeight = placement.bottom - placement.top;
+  const bool whole = shownWidth % width == 0 && shownHeight % height == 0 &&
+                     shownWidth / width == shownHeight / height;
+  return whole ? shownWidth / width : 0;
+}
+
+}  // namespace
+
+Rect ScaledArea(int width, int height, const Rect& area, const Rect& placement) {
+  const Rect part = area.Intersection(Rect{0, 0, width, height});
+  const int shownWidth = placement.right - placement.left;
+  const int shownHeight = placement.bottom - placement.top;
+  if (part.Empty() || shownWidth <= 0 || shownHeight <= 0) return {};
+  if (const int factor = WholeFactor(width, height, placement); factor > 0) {
+    return {placement.left + part.left * factor, placement.top + part.top * factor,
+            placement.left + part.right * factor, placement.top + part.bottom * factor};
+  }
+  int left, right, top, bottom;
+  ReachedSpan(part.left, part.right, width, shownWidth, left, right);
+  ReachedSpan(part.top, part.bottom, height, shownHeight, top, bottom);
+  const Rect reached{placement.left + left, placement.top + top, placement.left + right, placement.top + bottom};
+  return reached.Empty() ? Rect{} : reached;
+}
+
+Rect CopyScaled(const uint32_t* rgba, int width, int height, const Rect& area, uint32_t* screen,
+                int stride, const Rect& placement) {
+  const Rect written = ScaledArea(width, height, area, placement);
+  if (written.Empty()) return {};
+  const auto pictureRow = [&](int y) { return rgba + static_cast<std::size_t>(y) * width; };
+  const auto screenRow = [&](int y) { return screen + static_cast<std::size_t>(y) * stride; };
+
+  if (const int factor = WholeFactor(width, height, placement); factor > 0) {
+    // The same size, or every pixel a factor x factor block.
+    const int left = (written.left - placement.left) / factor;
+    const int right = (written.right - placement.left) / factor;
+    for (int y = written.top; y < written.bottom; y += factor) {
+      uint32_t* to = screenRow(y) + written.left;
+      const uint32_t* from = pictureRow((y - placement.top) / factor) + left;
+      for (int x = 0; x < right - left; ++x) std::fill_n(to + x * factor, factor, ScreenPixel(from[x]));
+      for (int repeat = 1; repeat < factor; ++repeat) {
+        std::copy_n(to, written.right - written.left, screenRow(y + repeat) + written.left);
+      }
+    }
+    return written;
+  }
+
+  const int shownWidth = placement.right - placement.left;
+  const int shownHeight = placement.bottom - placement.top;
+  std::vector<Tap> columns(static_cast<std::size_t>(written.right - written.left));
+  for (int x = written.left; x < written.right; ++x) {
+    columns[static_cast<std::size_t>(x - written.left)] = TapAt(x - placement.left, width, shownWidth);
+  }
+  for (int y = written.top; y < written.bottom; ++y) {
+    const Tap row = TapAt(y - placement.top, height, shownHeight);
+    const uint32_t* upper = pictureRow(row.first);
+    const uint32_t* lower = pictureRow(row.second);
+    uint32_t* to = screenRow(y);
+    for (int x = written.left; x < written.right; ++x) {
+      const Tap& column = columns[static_cast<std::size_t>(x - written.left)];
+      const uint32_t above = Blend(upper[column.first], upper[column.second], column.weight);
+      const uint32_t below = Blend(lower[column.first], lower[column.second], column.weight);
+      to[x] = ScreenPixel(Blend(above, below, row.weight));
+    }
+  }
+  return written;
+}
+
+}  // namespace platform
