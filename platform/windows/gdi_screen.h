@@ -1,26 +1,26 @@
 // GdiScreen: the compositor's frames put into a window's client area with
-// GDI, pixel for pixel.
+// GDI.
 //
-// A frame the size of the client area goes 1:1 and only its changed box is
-// copied (turned into GDI's byte order, then SetDIBitsToDevice).
-// A full-screen picture on a display of another size is stretched to fit,
-// aspect kept, centred on black. With vsync it waits for the desktop
-// compositor's next frame (DwmFlush) where one runs.
+// The screen keeps a copy of what the client area shows, in GDI's pixels
+// and at the client area's size (the mirror). Each frame's changed
+// rectangles are turned into it (FitPicture and CopyScaled: the same size
+// pixel for pixel, a whole scale as sharp blocks, any other filtered), and
+// Present puts each rectangle reached on the client area with one
+// SetDIBitsToDevice. A picture of another size than the client area (a
+// window on a scaled display, a full screen without the asked mode) fills
+// the largest part that keeps its aspect, centred on black. With vsync it
+// waits for the desktop compositor's next frame (DwmFlush) where one runs.
 #pragma once
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <span>
 #include <vector>
 
 #include "renderer.h"
 
 namespace platform {
-
-// Where a width x height picture goes on a screenWidth x screenHeight
-// client area: 1:1 from the corner when the sizes match, else scaled by
-// the largest factor that fits, centred.
-Rect PicturePlacement(int width, int height, int screenWidth, int screenHeight);
 
 class GdiScreen : public Screen {
  public:
@@ -29,25 +29,30 @@ class GdiScreen : public Screen {
   GdiScreen(const GdiScreen&) = delete;
   GdiScreen& operator=(const GdiScreen&) = delete;
 
-  // Turns the changed box into GDI's pixels; Present copies them.
+  // Turns the changed rectangles into the mirror; Present copies them.
   void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) override;
   void Present() override;
-  // The client area needs painting (WM_PAINT): the last frame again, whole.
+  // The client area needs painting (WM_PAINT): the mirror, whole.
   void Repaint(HDC dc);
   // What the window shows can no longer be trusted (restored, moved to
   // another mode): the next frame goes whole.
   void ForgetShownPicture() { shownValid_ = false; }
+  // The client area has another size (a move to a display of another
+  // scale): the next frame goes whole, fitted to it.
   void Resize(int screenWidth, int screenHeight);
 
-  // Puts `box` of the picture on `dc` at `placement` (1:1 or stretched),
-  // through `staging`: the whole present path, for tests on a memory DC.
-  static void Put(HDC dc, const uint32_t* rgba, int width, int height, const Rect& box,
-                  const Rect& placement, std::vector<uint32_t>& staging);
-  // The two halves of Put.
-  static void Convert(const uint32_t* rgba, int width, int height, const Rect& box,
-                      const Rect& placement, std::vector<uint32_t>& staging);
-  static void Copy(HDC dc, int width, int height, const Rect& box, const Rect& placement,
-                   const std::vector<uint32_t>& staging);
+  // The two halves of the present path, for tests on a memory DC.
+  // Convert: the parts `changed` of a width x height picture put into
+  // `mirror`, a screenWidth x screenHeight copy of the screen, where the
+  // picture fills `placement`; the screen rectangles written are appended
+  // to `written`.
+  static void Convert(const uint32_t* rgba, int width, int height, const DamageRegion& changed,
+                      const Rect& placement, std::vector<uint32_t>& mirror, int screenWidth,
+                      int screenHeight, std::vector<Rect>& written);
+  // Copy: those rectangles of the mirror onto `dc`, one SetDIBitsToDevice
+  // each.
+  static void Copy(HDC dc, const std::vector<uint32_t>& mirror, int screenWidth, int screenHeight,
+                   std::span<const Rect> written);
 
  private:
   HWND window_;
@@ -55,15 +60,12 @@ class GdiScreen : public Screen {
   int screenWidth_, screenHeight_;
   bool vsyncOffered_;
   bool shownValid_ = false;
-  // The last frame readied, for WM_PAINT: the compositor keeps it
-  // unchanged until the next Prepare.
-  const uint32_t* lastFrame_ = nullptr;
-  int lastWidth_ = 0, lastHeight_ = 0;
-  std::vector<uint32_t> staging_;  // the pixels in GDI's order
-  // WM_PAINT's own: it may come between Prepare and Present.
-  std::vector<uint32_t> repaintStaging_;
+  bool bandsShown_ = false;  // the black around a picture of another size
+  std::vector<uint32_t> mirror_;  // the client area in GDI's pixels
+  bool mirrorValid_ = false;      // it holds a whole picture
   // What Prepare readied for Present.
-  Rect box_, placement_;
+  Rect placement_;
+  std::vector<Rect> written_;
   bool vsync_ = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <io.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -84,24 +85,45 @@ Function* User32Function(const char* name) {
   return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), name)));
 }
 
-// The window rectangle whose client area is `client`, at `dpi` where
-// Windows can say (the frame grows with it; the client area stays in
-// physical pixels). 0: the system's DPI.
+constexpr UINT kUnscaledDpi = USER_DEFAULT_SCREEN_DPI;  // 96: 100 %
+
+// The DPI Windows gives windows that do not ask (the primary monitor's at
+// logon), or 96 where it cannot say.
+UINT SystemDpi() {
+  static auto* const systemDpi = User32Function<UINT WINAPI()>("GetDpiForSystem");
+  return systemDpi != nullptr ? systemDpi() : kUnscaledDpi;
+}
+
+// The DPI of the monitor the window is on, or the system's where Windows
+// cannot say.
+UINT WindowDpi(HWND window) {
+  static auto* const getDpi = User32Function<UINT WINAPI(HWND)>("GetDpiForWindow");
+  const UINT dpi = getDpi != nullptr ? getDpi(window) : 0;
+  return dpi != 0 ? dpi : SystemDpi();
+}
+
+// A length of the 96 DPI desktop the programs are made for, in physical
+// pixels at `dpi`: the window keeps its apparent size on a scaled display
+// (never smaller than its picture).
+int AtDpi(int length, UINT dpi) { return MulDiv(length, static_cast<int>(std::max(dpi, kUnscaledDpi)), kUnscaledDpi); }
+
+// The window's client area on the desktop at `dpi`: the picture's size and
+// the place (32, 32), both scaled.
+RECT ClientRectAt(const GraphicsMode& mode, UINT dpi) {
+  const int x = AtDpi(kClientX, dpi), y = AtDpi(kClientY, dpi);
+  return RECT{x, y, x + AtDpi(mode.width, dpi), y + AtDpi(mode.height, dpi)};
+}
+
+// The window rectangle whose client area is `client` at `dpi` (the frame
+// grows with it too, where Windows can say).
 RECT WindowRectFor(RECT client, DWORD style, UINT dpi) {
   static auto* const adjustForDpi = User32Function<BOOL WINAPI(LPRECT, DWORD, BOOL, DWORD, UINT)>("AdjustWindowRectExForDpi");
-  static auto* const systemDpi = User32Function<UINT WINAPI()>("GetDpiForSystem");
-  if (adjustForDpi != nullptr && systemDpi != nullptr) {
-    adjustForDpi(&client, style, FALSE, 0, dpi != 0 ? dpi : systemDpi());
+  if (adjustForDpi != nullptr) {
+    adjustForDpi(&client, style, FALSE, 0, dpi);
   } else {
     AdjustWindowRectEx(&client, style, FALSE, 0);
   }
   return client;
-}
-
-// The DPI of the monitor the window is on, or 0 where Windows cannot say.
-UINT WindowDpi(HWND window) {
-  static auto* const getDpi = User32Function<UINT WINAPI(HWND)>("GetDpiForWindow");
-  return getDpi != nullptr ? getDpi(window) : 0;
 }
 
 // The programs are GUI programs, so that Windows opens no console window
@@ -224,8 +246,9 @@ bool WindowsBackend::Open(DisplayError& error) {
     GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
     screenRect_ = windowRect = monitor.rcMonitor;
   } else {
-    screenRect_ = RECT{kClientX, kClientY, kClientX + mode_.width, kClientY + mode_.height};
-    windowRect = WindowRectFor(screenRect_, style, 0);
+    // At the system's DPI first; the monitor's, once the window is on it.
+    screenRect_ = ClientRectAt(mode_, SystemDpi());
+    windowRect = WindowRectFor(screenRect_, style, SystemDpi());
   }
   SetLastError(ERROR_SUCCESS);
   window_ = CreateWindowExW(exStyle, kWindowClass, kWindowTitle, style, windowRect.left, windowRect.top,
@@ -243,8 +266,9 @@ bool WindowsBackend::Open(DisplayError& error) {
     return false;
   }
   if (!FullScreen()) {
-    // The frame at the monitor's DPI may differ from the system's.
-    const RECT placed = WindowRectFor(screenRect_, style, WindowDpi(window_));
+    const UINT dpi = WindowDpi(window_);
+    screenRect_ = ClientRectAt(mode_, dpi);
+    const RECT placed = WindowRectFor(screenRect_, style, dpi);
     SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left,
                  placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
   }
@@ -339,12 +363,20 @@ LRESULT WindowsBackend::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND:
       return 1;  // WM_PAINT covers the whole client area
     case WM_DPICHANGED:
-      if (!FullScreen()) {
-        // The client area stays 800 x 600 physical pixels where it was;
-        // only the frame follows the new DPI.
-        const RECT placed = WindowRectFor(screenRect_, kWindowStyle, HIWORD(wParam));
-        SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left,
-                     placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      if (!FullScreen() && screen_ != nullptr) {
+        // Moved to a monitor of another scale, or the scale changed: the
+        // client area keeps its apparent size at the new DPI, its frame
+        // where Windows suggests.
+        const UINT dpi = HIWORD(wParam);
+        const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+        const int width = AtDpi(mode_.width, dpi), height = AtDpi(mode_.height, dpi);
+        const RECT frame = WindowRectFor(RECT{0, 0, width, height}, kWindowStyle, dpi);
+        screenRect_ = RECT{suggested->left - frame.left, suggested->top - frame.top,
+                           suggested->left - frame.left + width, suggested->top - frame.top + height};
+        screen_->Resize(width, height);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top, frame.right - frame.left,
+                     frame.bottom - frame.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        InvalidateRect(window_, nullptr, FALSE);
         return 0;
       }
       break;

@@ -3,12 +3,16 @@
 // its waits message waits on a high-resolution timer.
 //
 // What it provides on Windows:
-//  [x] Exact pixels: the changed box of each frame copied 1:1 with
-//      SetDIBitsToDevice; a full screen without the asked mode shows the
-//      picture stretched to fit, aspect kept, centred on black.
+//  [x] Exact pixels: each changed rectangle of a frame copied 1:1 with
+//      SetDIBitsToDevice; a picture of another size than the client area
+//      scaled by the core (FitPicture, CopyScaled: a whole scale as sharp
+//      blocks, any other filtered), aspect kept, centred on black.
 //  [x] The window: title "Demo", caption and close box only, not
-//      resizable, its client area 800 x 600 physical pixels at (32, 32)
-//      (the process is per-monitor DPI aware: see windows.manifest).
+//      resizable, its client area 800 x 600 at (32, 32) on a 96 DPI
+//      desktop. The process is per-monitor DPI aware (see
+//      windows.manifest): at another DPI both scale with it (at 192 DPI
+//      1600 x 1200 at (64, 64), each picture pixel a 2 x 2 block), and a
+//      move to a monitor of another scale resizes the window.
 //  [x] Full-screen display modes: the asked size at 32, 24 or 16 bits,
 //      refresh nearest the asked rate (ChangeDisplaySettingsEx), a topmost
 //      borderless window over the monitor, the pointer centred; the
