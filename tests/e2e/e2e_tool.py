@@ -153,6 +153,10 @@ COMMANDS = [
               "ROWS rows, painted and bright ones between, first and last painted rows (-1 -1: none)",
      [("image", {}), ("rows", {"type": int})],
      lambda a: printed(*pictures.bands(a.image, a.rows))),
+    ("blocks", "\"MIXED PAINTED\": the SIZE x SIZE blocks, from the top-left corner, whose pixels "
+               "are not all of one colour, and those not all black: a picture scaled by a whole "
+               "factor has no mixed blocks of that size",
+     [("image", {}), ("size", {"type": int})], lambda a: printed(*pictures.blocks(a.image, a.size))),
     ("close-probe", "open a window that accepts WM_DELETE_WINDOW, print \"closed\" and exit 0 "
                     "when it gets one: proves that a close request really reaches a client",
      [("title", {})], lambda a: close_probe(a.title)),

@@ -11,6 +11,8 @@ them.
   bands(path, rows)  painted pixels in the top and bottom bands of that many
                      rows, painted and bright ones between, and the first and
                      last painted rows
+  blocks(path, size) the size x size blocks (from the top-left corner) that
+                     are not of one colour, and the blocks that are not black
 """
 
 import collections
@@ -126,3 +128,21 @@ def bands(path, rows):
     first, last = (painted_rows[0], painted_rows[-1]) if painted_rows else (-1, -1)
     painted, bright = painted_and_bright(middle)
     return (len(top) - top.count(0), len(bottom) - bottom.count(0), painted, bright, first, last)
+
+
+def blocks(path, size):
+    width, height, pixels = read_ppm(path)
+    if width % size or height % size:
+        raise SystemExit(f"{path}: {width} x {height} is not made of {size} x {size} blocks")
+    row_bytes = width * 3
+    mixed = painted = 0
+    for top in range(0, height, size):
+        rows = [pixels[(top + dy) * row_bytes:(top + dy + 1) * row_bytes] for dy in range(size)]
+        for left in range(0, row_bytes, size * 3):
+            first = rows[0][left:left + 3]
+            block = b"".join(row[left:left + size * 3] for row in rows)
+            if block != first * (size * size):
+                mixed += 1
+            if block.count(0) != len(block):
+                painted += 1
+    return mixed, painted

@@ -14,6 +14,10 @@
 #  - worms: on a 1024x768 screen its window covers the screen, the pointer
 #    goes to the centre, tracks build up, a close request leaves it
 #    running, Escape held ends it with 0;
+#  - on scaled displays (the prefix's desktop at 192 and 144 DPI): swirl's
+#    client area and its place scale with the DPI (1600 x 1200 at (64, 64);
+#    1200 x 900 at (48, 48)), at 192 DPI every picture pixel a 2 x 2 block,
+#    trails drawn either way; worms still covers the screen;
 #  - worms on a 1280x1024 screen without that mode: the picture scaled to
 #    1280x960 between black bands;
 #  - worms on Xorg's dummy driver, which offers 1024x768: the display mode
@@ -137,6 +141,66 @@ check_terminal() {
     bash -c 'cd "$1" && exec bash "$2" cmd /c "$3"' cmd "$dir" "$WINE_RUN" "$(basename "$SWIRL")"
 }
 
+# set_prefix_dpi DPI: the DPI of the desktop of the prefix in use (Control
+# Panel's scaling; wine reads it when a program starts).
+set_prefix_dpi() {
+  timeout -k 2 60 bash "$WINE_RUN" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+    >"$E2E_WORK/reg-$1.log" 2>&1 || fail "could not set the prefix's DPI to $1: $(tail -n 3 "$E2E_WORK/reg-$1.log")"
+}
+
+# check_swirl_at_dpi DPI: at that DPI swirl's client area and its place
+# (32, 32) are scaled by DPI / 96; at a whole scale every picture pixel is
+# a sharp block of that many pixels square.
+check_swirl_at_dpi() {
+  local dpi="$1" name="swirl-dpi-$1" place width height window shown_at geometry area shot mixed painted factor status
+  place=$(( 32 * dpi / 96 ))
+  width=$(( 800 * dpi / 96 ))
+  height=$(( 600 * dpi / 96 ))
+  area="${width}x${height}+$place+$place"
+  start_xvfb 1920x1440x24
+  start_wine "dpi-$dpi"
+  set_prefix_dpi "$dpi"
+  start_program "$name" 60 bash "$WINE_RUN" "$SWIRL"
+  window="$(find_window_named Demo)"
+  shown_at=$(now_ms)
+  geometry="$(window_geometry "$window")"
+  [[ "$geometry" == "$place $place $width $height" ]] \
+    || fail "at $dpi DPI swirl's client area (x y width height) is '$geometry', expected '$place $place $width $height'"
+  note "$dpi DPI: client area $width x $height at ($place, $place)"
+  check_trails_drawn "$shown_at" "$area"
+  if (( dpi % 96 == 0 )); then
+    factor=$(( dpi / 96 ))
+    shot="$E2E_WORK/$name.ppm"
+    screenshot "$shot" "$area"
+    read -r mixed painted < <(python3 "$E2E_TOOL" blocks "$shot" "$factor")
+    (( mixed == 0 )) \
+      || fail "at $dpi DPI $mixed ${factor} x ${factor} blocks of swirl's picture are not of one colour; see ${shot%.ppm}.png"
+    (( painted > 0 )) || fail "at $dpi DPI swirl's picture is black; see ${shot%.ppm}.png"
+    note "$dpi DPI: each picture pixel a sharp $factor x $factor block ($painted blocks painted) in ${shot%.ppm}.png"
+  fi
+  start_window_manager
+  wait_until_managed "$window"
+  focus_window "$window"
+  timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
+  status="$(wait_for_end "$name" "$END_LIMIT_MS")"
+  [[ "$status" == "exit 0" ]] || fail "at $dpi DPI Escape should end swirl with 0, got: $status"
+}
+
+# Full screen is in physical pixels whatever the DPI: worms covers the screen.
+check_worms_at_dpi() {
+  local window
+  start_xvfb 1024x768x24
+  start_window_manager
+  start_wine worms-dpi
+  set_prefix_dpi 192
+  start_program worms-dpi 60 bash "$WINE_RUN" "$WORMS"
+  window="$(find_window_named Demo)"
+  check_covers_screen "$window" 1024 768
+  check_tracks_build_up worms-dpi
+  focus_window "$window"
+  check_escape_ends worms-dpi
+}
+
 check_worms() {
   local window
   start_xvfb 1024x768x24
@@ -220,6 +284,9 @@ main() {
   trap windows_cleanup EXIT
   check_swirl
   check_worms
+  check_swirl_at_dpi 192
+  check_swirl_at_dpi 144
+  check_worms_at_dpi
   check_worms_scaled
   check_worms_mode_switch
   note "PASS"
