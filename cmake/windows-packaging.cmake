@@ -63,7 +63,10 @@ foreach(program swirl worms)
 endforeach()
 
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${windows_dir}/LICENSE.txt COPYONLY)
-configure_file(${PROJECT_SOURCE_DIR}/README.md ${windows_dir}/README.txt COPYONLY)
+# The Windows readme (not README.md, which is this repository's), with the
+# line ends Windows' editors expect.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt.in ${windows_dir}/README.txt
+  @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${windows_dir}/LICENSE.txt ${windows_dir}/README.txt DESTINATION .)
 
 set(CPACK_GENERATOR "NSIS;ZIP")
@@ -79,8 +82,12 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_EXECUTABLES swirl Swirl worms Worms)
 set(CPACK_NSIS_DISPLAY_NAME "Graphics demos")
 set(CPACK_NSIS_PACKAGE_NAME "Graphics demos")
-# A 64-bit installer, installing into the 64-bit Program Files.
-set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# A 64-bit installer, installing into the 64-bit Program Files; an
+# uninstaller that leaves nothing behind (see the included file).
+# (NSIS's single quotes: CPack would mangle double ones.)
+set(CPACK_NSIS_DEFINES "Target amd64-unicode
+!define DEMOS_VENDOR_KEY 'Software\\\\${CPACK_PACKAGE_VENDOR}'
+!include '${PROJECT_SOURCE_DIR}/packaging/windows-uninstall.nsh'")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\swirl.exe")

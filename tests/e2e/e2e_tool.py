@@ -103,6 +103,42 @@ def terminal_text(path):
     return re.sub(r"\s+", " ", text).strip()
 
 
+def registry_entries(path):
+    """The keys of one of wine's registry files (system.reg, user.reg) and
+    the names of their values: {key: {value name, ...}} ("@" the default
+    value). Times, which wine rewrites, and the values' data are left out."""
+    import re
+    entries = {}
+    values = None
+    with open(path, encoding="utf-8", errors="replace") as reg:
+        for line in reg:
+            line = line.rstrip("\n")
+            key = re.match(r"^\[(.*)\](?: \d+)?$", line)
+            if key:
+                values = entries.setdefault(key.group(1), set())
+            elif values is not None and line.startswith("@="):
+                values.add("@")
+            elif values is not None and line.startswith('"'):
+                name = re.match(r'^"((?:[^"\\]|\\.)*)"=', line)
+                if name:
+                    values.add(name.group(1))
+    return entries
+
+
+def registry_added(before, after):
+    """Keys and values in the registry file AFTER that BEFORE lacks, one a
+    line: what a program left in the registry between the two."""
+    old, new = registry_entries(before), registry_entries(after)
+    added = []
+    for key, values in sorted(new.items()):
+        if key not in old:
+            added.append(f"[{key}]")
+        added.extend(f"[{key}] {name}" for name in sorted(values - old.get(key, set())))
+    for line in added:
+        print(line)
+    return 0
+
+
 def printed(*values):
     print(*values)
     return 0
@@ -136,6 +172,9 @@ COMMANDS = [
      lambda a: run_in_terminal(a.status_file, a.pid_file, a.keys_fifo, a.program)),
     ("terminal-text", "what a terminal shows of the bytes in FILE, in one line",
      [("file", {})], lambda a: printed(terminal_text(a.file))),
+    ("registry-added", "keys and values in wine's registry file AFTER that BEFORE lacks, one a line "
+                       "(times and data left out: wine rewrites some of them itself)",
+     [("before", {}), ("after", {})], lambda a: registry_added(a.before, a.after)),
     ("coloured", "pixels neither the most common colour (the background) nor black",
      [("image", {})], lambda a: printed(pictures.coloured(a.image))),
     ("changed", "pixels that differ between two pictures of the same size",
