@@ -90,6 +90,8 @@ PROFILE_desktop_tests=(
 # arm64 libraries beside the host's (multiarch; their amd64 twins are kept
 # at the same version), and qemu to run the tests.
 PROFILE_arm64=(
+  "${BUILD_TOOLS[@]}"
+  libsimde-dev          # headers only, the same for every target
   g++-aarch64-linux-gnu
   qemu-user
   libsdl2-dev:arm64
@@ -98,7 +100,13 @@ PROFILE_arm64=(
 # MinGW-w64's cross compiler (the -posix thread model, which GoogleTest
 # needs), GoogleTest's sources to build it for Windows, wine (64-bit, and
 # the small launcher package) to run its tests, NSIS for the installer.
+# CMake, make and SIMD Everywhere as for every build (cmake/simde-alone.cmake
+# takes Debian's /usr/include/simde); the native g++ builds what runs here
+# (the installer's icon tool, the native frames the tests compare with).
 PROFILE_windows=(
+  "${BUILD_TOOLS[@]}"
+  libsimde-dev
+  imagemagick           # convert: the icons packed as .ico (scripts/package.sh windows)
   g++-mingw-w64-x86-64-posix
   googletest
   wine64
