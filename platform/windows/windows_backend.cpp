@@ -392,11 +392,13 @@ LRESULT WindowsBackend::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_QUERYENDSESSION:
       return TRUE;
     case WM_ENDSESSION:
-      // Windows may end the process any time after this returns: the mode
-      // goes back now.
+      // Windows may end the process any time after this returns, with an
+      // exit code of its own (wine's end of session does at once, with 0):
+      // the program ends here, the mode back, with the session's code.
       if (wParam) {
-        modeSwitch_.Leave();
         events_.TerminationRequested(kTerminateExit);
+        Close(kTerminateExit);
+        ExitProcess(kTerminateExit);
       }
       return 0;
     default:
@@ -451,7 +453,8 @@ void WindowsBackend::PumpEvents(Nanos deadline) {
 
 std::unique_ptr<Backend> OpenWindowsBackend(const GraphicsMode& mode, BackendEvents& events,
                                             DisplayError& error) {
-  JoinParentConsole();  // first: what follows may have something to say
+  RunDesktopModeGuardIfAsked();  // first: this may be the guard's run, which ends there
+  JoinParentConsole();  // before anything that may have something to say
   auto backend = std::make_unique<WindowsBackend>(mode, events);
   if (!backend->Open(error)) return nullptr;
   return backend;

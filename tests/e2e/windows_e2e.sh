@@ -23,8 +23,11 @@
 #  - worms on Xorg's dummy driver, which offers 1024x768: the display mode
 #    switched while it runs, the desktop's back while another program has
 #    the focus and worms' again once it is active, and the desktop's back
-#    after Escape (skipped, saying so, where Xorg cannot be started:
-#    without root).
+#    after Escape; and back too when worms is killed by SIGTERM or SIGHUP
+#    (wine turns neither into anything worms sees: its guard process puts
+#    the mode back), and when the session ends (`wineboot --end-session`:
+#    WM_ENDSESSION, exit 143) (skipped, saying so, where Xorg cannot be
+#    started: without root).
 # Each X server gets a wine prefix of its own, started on that display; every
 # wine process of it is ended on the way out.
 # Usage: windows_e2e.sh PATH/TO/swirl.exe PATH/TO/worms.exe
@@ -178,12 +181,10 @@ check_swirl_at_dpi() {
     (( painted > 0 )) || fail "at $dpi DPI swirl's picture is black; see ${shot%.ppm}.png"
     note "$dpi DPI: each picture pixel a sharp $factor x $factor block ($painted blocks painted) in ${shot%.ppm}.png"
   fi
-  start_window_manager
-  wait_until_managed "$window"
-  focus_window "$window"
-  timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
+  # Escape is tested above; here the prefix, and swirl with it, just ends.
+  bash "$WINE_RUN" --stop "$DEMOS_WINEPREFIX"
   status="$(wait_for_end "$name" "$END_LIMIT_MS")"
-  [[ "$status" == "exit 0" ]] || fail "at $dpi DPI Escape should end swirl with 0, got: $status"
+  [[ "$status" != running ]] || fail "at $dpi DPI swirl outlived its wine prefix"
 }
 
 # Full screen is in physical pixels whatever the DPI: worms covers the screen.
@@ -254,6 +255,49 @@ check_worms_mode_switch() {
   focus_window "$window"
   check_escape_ends worms-mode
   wait_for_screen_mode "1280x1024 1280x1024" "after Escape"
+  check_mode_back_after_signal TERM
+  check_mode_back_after_signal HUP
+  check_mode_back_after_session_end
+}
+
+# start_worms_in_its_mode NAME: worms started, its window up and the display
+# in its mode.
+start_worms_in_its_mode() {
+  start_program "$1" 60 bash "$WINE_RUN" "$WORMS"
+  find_window_named Demo >/dev/null
+  wait_for_screen_mode "1024x768 1024x768" "$1 running"
+}
+
+# wait_for_desktop_mode WHAT: the desktop's mode back, waited for as long as
+# a program may take to end.
+wait_for_desktop_mode() {
+  wait_until "$END_LIMIT_MS" screen_mode_is "1280x1024 1280x1024" \
+    || fail "$1: the screen (size, mode) is '$MODE', expected the desktop's '1280x1024 1280x1024'"
+}
+
+# check_mode_back_after_signal SIGNAL: worms dies of the signal (under wine
+# it cannot do otherwise); the desktop's mode must come back all the same.
+check_mode_back_after_signal() {
+  local name="worms-$1" status
+  start_worms_in_its_mode "$name"
+  kill -s "$1" "$(program_pid "$name")"
+  status="$(wait_for_end "$name" "$END_LIMIT_MS")"
+  [[ "$status" != running ]] || fail "worms still runs after SIG$1"
+  wait_for_desktop_mode "after SIG$1 ($status)"
+  note "SIG$1: worms ended ($status), the desktop's mode back"
+}
+
+# The session ending (wine's end of session: WM_QUERYENDSESSION, then
+# WM_ENDSESSION) ends worms with 143, the desktop's mode back.
+check_mode_back_after_session_end() {
+  local status
+  start_worms_in_its_mode worms-session
+  timeout -k 2 60 bash "$WINE_RUN" wineboot --end-session >"$E2E_WORK/end-session.log" 2>&1 \
+    || fail "wineboot --end-session failed: $(tail -n 3 "$E2E_WORK/end-session.log")"
+  status="$(wait_for_end worms-session "$END_LIMIT_MS")"
+  [[ "$status" == "exit 143" ]] || fail "the session's end should end worms with 143, got: $status"
+  wait_for_desktop_mode "after the session's end"
+  note "the session's end: exit 143, the desktop's mode back"
 }
 
 # check_display_lost_and_back WINDOW: another program taking the focus gets
