@@ -69,6 +69,8 @@ class DesktopBackend : public Backend {
   // held when the focus came.
   void ReportKeysHeldNow();
   void SetDisplayLost(bool lost);
+  // The display no longer shows the last frame: the next present puts all.
+  void ForgetShownPicture();
   void CheckConnection();
 
   GraphicsMode mode_;
