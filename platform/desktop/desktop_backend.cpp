@@ -290,6 +290,11 @@ std::vector<uint32_t> DesktopBackend::ReadScreen() {
   return impl_->presenter->ReadScreen();
 }
 
+int DesktopBackend::ScreenWidth() const {
+  if (impl_->x11Screen) return impl_->x11Screen->Width();
+  return impl_->surface->DrawableWidth();
+}
+
 void DesktopBackend::Finish() {
   if (impl_->x11Screen) impl_->x11Screen->Finish();
   if (impl_->presenter) glFinish();

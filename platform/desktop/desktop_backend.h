@@ -59,6 +59,7 @@ class DesktopBackend : public Backend {
   std::string VideoDriver() const;
   GlSurface& Surface();
   std::vector<uint32_t> ReadScreen();
+  int ScreenWidth() const;
   void Finish();
 
  private:

@@ -40,6 +40,7 @@ class X11Screen : public Screen {
   // The window no longer shows our picture (an exposure): the next present
   // puts all of it.
   void ForgetShownPicture() { windowHolds_ = kUnknown; }
+  int Width() const { return width_; }
   // Whether frames go through shared memory.
   bool SharedMemory() const { return shared_; }
   // Waits until the X server has done every put asked of it.
