@@ -295,6 +295,8 @@ int DesktopBackend::ScreenWidth() const {
   return impl_->surface->DrawableWidth();
 }
 
+bool DesktopBackend::SharedMemory() const { return impl_->x11Screen && impl_->x11Screen->SharedMemory(); }
+
 void DesktopBackend::Finish() {
   if (impl_->x11Screen) impl_->x11Screen->Finish();
   if (impl_->presenter) glFinish();

@@ -60,6 +60,8 @@ class DesktopBackend : public Backend {
   GlSurface& Surface();
   std::vector<uint32_t> ReadScreen();
   int ScreenWidth() const;
+  // Whether an X11 window's frames go through shared memory.
+  bool SharedMemory() const;
   void Finish();
 
  private:
