@@ -31,6 +31,7 @@ PROFILE_run=(
   "${BUILD_TOOLS[@]}"
   libsimde-dev          # the compositor's vectors on SSE2, NEON or plain C++
   libsdl2-dev
+  libxext-dev           # MIT-SHM: frames put into X11 windows through shared memory
   libgl-dev
   libglx-mesa0          # the GLX implementation behind libGL
   libgl1-mesa-dri       # llvmpipe: OpenGL on the CPU, no GPU needed
@@ -66,6 +67,7 @@ PROFILE_package=(
   "${BUILD_TOOLS[@]}"
   libsimde-dev
   libsdl2-dev
+  libxext-dev
   libgl-dev
   libpng-dev            # the icons, written as PNG
   dpkg-dev              # dpkg-shlibdeps, for cpack's DEB generator

@@ -14,14 +14,16 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # xvfb_launch WxHxD LIFETIME DISPLAY_FILE LOG_FILE: starts Xvfb in the
-# background under `timeout -k 2 LIFETIME`; XVFB_PID is the pid of `timeout`.
+# background under `timeout -k 2 LIFETIME`, with XVFB_ARGS if set;
+# XVFB_PID is the pid of `timeout`.
 xvfb_launch() {
   local geometry="$1" lifetime="$2" display_file="$3" log="$4"
   : >"$display_file"
   # -displayfd: the server writes its display number once it accepts
   # connections. -noreset: without it the server resets whenever its last
   # client leaves, and a client connecting during the reset is refused.
-  timeout -k 2 "$lifetime" Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset \
+  # shellcheck disable=SC2086  # XVFB_ARGS: more options, word by word
+  timeout -k 2 "$lifetime" Xvfb -displayfd 3 -screen 0 "$geometry" -nolisten tcp -noreset ${XVFB_ARGS:-} \
     3>"$display_file" >"$log" 2>&1 &
   XVFB_PID=$!
 }

@@ -132,6 +132,8 @@ class App : private DisplayListener {
   Keyboard& keyboard() { return *keyboard_; }
   Random& random() { return random_; }
   Backend& backend() { return *backend_; }
+  // The compositor: its front buffer is the frame last presented.
+  const SoftwareRenderer& compositor() const { return *renderer_; }
 
   // False once the run must end: a termination request, or the display
   // gone for good.

@@ -25,6 +25,9 @@ bool CheapToMerge(const Rect& a, const Rect& b) {
 
 void DamageRegion::Add(const Rect& added) {
   if (added.Empty()) return;
+  // Draws come close together: most fall inside the rectangle the one
+  // before went into.
+  if (count_ > 0 && rects_[count_ - 1].Contains(added)) return;
   Rect area = added;
   // Merge with whatever is cheap to merge with, again with the grown box,
   // until nothing is; drop what the box covers.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "simd.h"
+
 namespace platform {
 
 namespace {
@@ -22,6 +24,21 @@ Tap TapAt(int offset, int size, int shown) {
   return Tap{static_cast<int>(std::clamp<int64_t>(first, 0, size - 1)),
              static_cast<int>(std::clamp<int64_t>(first + 1, 0, size - 1)),
              static_cast<unsigned>(at - first * 256)};
+}
+
+// A row of frame pixels as ScreenPixels, four at a time.
+void ConvertRow(const uint32_t* from, uint32_t* to, int count) {
+  const simde__m128i kept = simde_mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const simde__m128i low = simde_mm_set1_epi32(0xFF);
+  int x = 0;
+  for (; x + 4 <= count; x += 4) {
+    const simde__m128i pixels = simde_mm_loadu_si128(reinterpret_cast<const simde__m128i*>(from + x));
+    const simde__m128i red = simde_mm_slli_epi32(simde_mm_and_si128(pixels, low), 16);
+    const simde__m128i blue = simde_mm_and_si128(simde_mm_srli_epi32(pixels, 16), low);
+    simde_mm_storeu_si128(reinterpret_cast<simde__m128i*>(to + x),
+                          simde_mm_or_si128(simde_mm_and_si128(pixels, kept), simde_mm_or_si128(red, blue)));
+  }
+  for (; x < count; ++x) to[x] = ScreenPixel(from[x]);
 }
 
 uint32_t Blend(uint32_t a, uint32_t b, unsigned weight) {
@@ -95,8 +112,16 @@ Rect CopyScaled(const uint32_t* rgba, int width, int height, const Rect& area, u
   const auto pictureRow = [&](int y) { return rgba + static_cast<std::size_t>(y) * width; };
   const auto screenRow = [&](int y) { return screen + static_cast<std::size_t>(y) * stride; };
 
-  if (const int factor = WholeFactor(width, height, placement); factor > 0) {
-    // The same size, or every pixel a factor x factor block.
+  if (const int factor = WholeFactor(width, height, placement); factor == 1) {
+    const int count = written.right - written.left;
+    for (int y = written.top; y < written.bottom; ++y) {
+      const uint32_t* from = pictureRow(y - placement.top) + (written.left - placement.left);
+      uint32_t* to = screenRow(y) + written.left;
+      ConvertRow(from, to, count);
+    }
+    return written;
+  } else if (factor > 1) {
+    // Every pixel a factor x factor block.
     const int left = (written.left - placement.left) / factor;
     const int right = (written.right - placement.left) / factor;
     for (int y = written.top; y < written.bottom; y += factor) {

@@ -13,6 +13,7 @@
 
 #include "display_mode.h"
 #include "gl_presenter.h"
+#include "x11_screen.h"
 #include "signals.h"
 #include "wayland_extras.h"
 #include "x11_extras.h"
@@ -112,8 +113,10 @@ struct DesktopBackend::Impl {
   std::string driver;
   std::unique_ptr<SdlGlSurface> surface;
   std::unique_ptr<GlPresenter> presenter;  // needs the context
+  std::unique_ptr<X11Screen> x11Screen;    // on an X11 window
 
   ~Impl() {
+    x11Screen.reset();
     if (context != nullptr) {
       presenter.reset();
       SDL_GL_DeleteContext(context);
@@ -160,15 +163,20 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
     return nullptr;
   }
 
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-
   const bool fullScreen = mode.Kind() == DisplayKind::kFullScreen;
+  // An X11 window takes its frames as images, with nothing rasterizing
+  // them again; OpenGL only elsewhere (the offscreen driver, the tests'
+  // reference, and SDL's Wayland driver).
+  const bool gl = driver != "x11";
+  if (gl) {
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  }
   // A window is shown once the window manager's hints are set: managers
   // read them when they take the window.
-  Uint32 windowFlags = SDL_WINDOW_OPENGL | (fullScreen ? 0 : SDL_WINDOW_HIDDEN);
+  Uint32 windowFlags = (gl ? SDL_WINDOW_OPENGL : 0) | (fullScreen ? 0 : SDL_WINDOW_HIDDEN);
   SDL_DisplayMode displayMode{};
   bool exactMode = false;
   int x = kWindowX, y = kWindowY, width = mode.width, height = mode.height;
@@ -197,10 +205,12 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
   if (exactMode && SDL_SetWindowDisplayMode(impl->window, &displayMode) != 0) {
     SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
-  impl->context = SDL_GL_CreateContext(impl->window);
-  if (impl->context == nullptr) {
-    error = {DisplayErrorCode::kGraphicsContextFailed, SDL_GetError()};
-    return nullptr;
+  if (gl) {
+    impl->context = SDL_GL_CreateContext(impl->window);
+    if (impl->context == nullptr) {
+      error = {DisplayErrorCode::kGraphicsContextFailed, SDL_GetError()};
+      return nullptr;
+    }
   }
   if (!fullScreen) {
     x11::OfferOnlyCloseBox(impl->window);
@@ -211,21 +221,32 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
   if (impl->arrow != nullptr) SDL_SetCursor(impl->arrow);
   SDL_ShowCursor(SDL_ENABLE);
 
-  impl->surface = std::make_unique<SdlGlSurface>(impl->window);
-  SdlGlSurface& surface = *impl->surface;
-  surface.SetVsyncOffered(SDL_GL_SetSwapInterval(1) == 0);
-  GlPresenter::SubBufferCopy copy = driver == "x11" ? x11::SubBufferCopy() : nullptr;
-  GlPresenter::DamageSwap damageSwap = driver == "wayland" ? wayland::DamageSwap() : GlPresenter::DamageSwap{};
-  const auto method = driver == "offscreen" ? GlPresenter::Method::kKeptBackBuffer
-                      : copy                ? GlPresenter::Method::kCopySubBuffer
-                      : damageSwap.swap     ? GlPresenter::Method::kSwapWithDamage
-                                            : GlPresenter::Method::kSwap;
-  impl->presenter = std::make_unique<GlPresenter>(surface, method, std::move(copy), std::move(damageSwap));
-  // Both buffers start black.
-  glClearColor(0, 0, 0, 1);
-  for (int i = 0; i < 2; ++i) {
-    glClear(GL_COLOR_BUFFER_BIT);
-    surface.SwapBuffers(false);
+  bool vsyncOffered = false;
+  if (gl) {
+    impl->surface = std::make_unique<SdlGlSurface>(impl->window);
+    SdlGlSurface& surface = *impl->surface;
+    surface.SetVsyncOffered(SDL_GL_SetSwapInterval(1) == 0);
+    GlPresenter::DamageSwap damageSwap = driver == "wayland" ? wayland::DamageSwap() : GlPresenter::DamageSwap{};
+    const auto method = driver == "offscreen" ? GlPresenter::Method::kKeptBackBuffer
+                        : damageSwap.swap     ? GlPresenter::Method::kSwapWithDamage
+                                              : GlPresenter::Method::kSwap;
+    impl->presenter = std::make_unique<GlPresenter>(surface, method, GlPresenter::SubBufferCopy{},
+                                                    std::move(damageSwap));
+    // Both buffers start black.
+    glClearColor(0, 0, 0, 1);
+    for (int i = 0; i < 2; ++i) {
+      glClear(GL_COLOR_BUFFER_BIT);
+      surface.SwapBuffers(false);
+    }
+    vsyncOffered = surface.VsyncOffered();
+  } else {
+    int shownWidth = 0, shownHeight = 0;
+    SDL_GetWindowSize(impl->window, &shownWidth, &shownHeight);
+    impl->x11Screen = x11::CreateScreen(impl->window, shownWidth, shownHeight);
+    if (impl->x11Screen == nullptr) {
+      error = {DisplayErrorCode::kWindowFailed, "the display is not an X11 display"};
+      return nullptr;
+    }
   }
   if (fullScreen) {
     int shownWidth = 0, shownHeight = 0;
@@ -235,7 +256,7 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
 
   if (driver == "x11") x11::EndOnConnectionLoss(&events);
   std::unique_ptr<DesktopBackend> backend(new DesktopBackend(mode, events, std::move(impl)));
-  backend->vsyncOffered_ = surface.VsyncOffered();
+  backend->vsyncOffered_ = vsyncOffered;
   backend->ReportKeysHeldNow();
   backend->PumpEvents(kPollOnly);
   return backend;
@@ -248,7 +269,15 @@ DesktopBackend::~DesktopBackend() {
   if (impl_->driver == "x11") x11::EndOnConnectionLoss(nullptr);
 }
 
-Screen& DesktopBackend::FrameScreen() { return *impl_->presenter; }
+Screen& DesktopBackend::FrameScreen() {
+  if (impl_->x11Screen) return *impl_->x11Screen;
+  return *impl_->presenter;
+}
+
+void DesktopBackend::ForgetShownPicture() {
+  if (impl_->x11Screen) impl_->x11Screen->ForgetShownPicture();
+  if (impl_->presenter) impl_->presenter->ForgetShownPicture();
+}
 
 Nanos DesktopBackend::Now() { return SystemClock().Now(); }
 
@@ -256,9 +285,22 @@ std::string DesktopBackend::VideoDriver() const { return impl_->driver; }
 
 GlSurface& DesktopBackend::Surface() { return *impl_->surface; }
 
-std::vector<uint32_t> DesktopBackend::ReadScreen() { return impl_->presenter->ReadScreen(); }
+std::vector<uint32_t> DesktopBackend::ReadScreen() {
+  if (impl_->x11Screen) return impl_->x11Screen->ReadWindow();
+  return impl_->presenter->ReadScreen();
+}
 
-void DesktopBackend::Finish() { glFinish(); }
+int DesktopBackend::ScreenWidth() const {
+  if (impl_->x11Screen) return impl_->x11Screen->Width();
+  return impl_->surface->DrawableWidth();
+}
+
+bool DesktopBackend::SharedMemory() const { return impl_->x11Screen && impl_->x11Screen->SharedMemory(); }
+
+void DesktopBackend::Finish() {
+  if (impl_->x11Screen) impl_->x11Screen->Finish();
+  if (impl_->presenter) glFinish();
+}
 
 void DesktopBackend::ReportKeysHeldNow() {
   std::vector<int> held;
@@ -276,7 +318,7 @@ void DesktopBackend::ReportKeysHeldNow() {
 void DesktopBackend::SetDisplayLost(bool lost) {
   if (lost == displayLost_) return;
   displayLost_ = lost;
-  if (!lost) impl_->presenter->ForgetShownPicture();
+  if (!lost) ForgetShownPicture();
   events_.DisplayLost(lost);
 }
 
@@ -299,7 +341,10 @@ void DesktopBackend::Handle(const SDL_Event& event) {
           ReportKeysHeldNow();
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-          impl_->presenter->ForgetShownPicture();
+          ForgetShownPicture();
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          if (impl_->x11Screen) impl_->x11Screen->Resize(event.window.data1, event.window.data2);
           break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:

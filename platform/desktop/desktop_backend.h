@@ -59,6 +59,9 @@ class DesktopBackend : public Backend {
   std::string VideoDriver() const;
   GlSurface& Surface();
   std::vector<uint32_t> ReadScreen();
+  int ScreenWidth() const;
+  // Whether an X11 window's frames go through shared memory.
+  bool SharedMemory() const;
   void Finish();
 
  private:
@@ -69,6 +72,8 @@ class DesktopBackend : public Backend {
   // held when the focus came.
   void ReportKeysHeldNow();
   void SetDisplayLost(bool lost);
+  // The display no longer shows the last frame: the next present puts all.
+  void ForgetShownPicture();
   void CheckConnection();
 
   GraphicsMode mode_;

@@ -1,6 +1,5 @@
 #include "x11_extras.h"
 
-#include <GL/glx.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <X11/XKBlib.h>
@@ -8,7 +7,6 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
-#include <cstring>
 
 namespace platform::x11 {
 
@@ -18,8 +16,6 @@ bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
   SDL_VERSION(&info.version);
   return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11;
 }
-
-using CopySubBufferFunction = void (*)(Display*, GLXDrawable, int, int, int, int);
 
 BackendEvents* connectionLossEvents = nullptr;
 
@@ -78,21 +74,13 @@ std::vector<unsigned long> KeysymsDown(SDL_Window* window) {
   return down;
 }
 
-GlPresenter::SubBufferCopy SubBufferCopy() {
-  if (glXGetCurrentContext() == nullptr) return {};
-  Display* display = glXGetCurrentDisplay();
-  const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
-  if (extensions == nullptr || std::strstr(extensions, "GLX_MESA_copy_sub_buffer") == nullptr) {
-    return {};
-  }
-  const auto copy =
-      reinterpret_cast<CopySubBufferFunction>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
-  if (copy == nullptr) return {};
-  return [copy](const Rect& area, int height) {
-    // GLX counts rows from the bottom.
-    copy(glXGetCurrentDisplay(), glXGetCurrentDrawable(), area.left, height - area.bottom,
-         area.right - area.left, area.bottom - area.top);
-  };
+std::unique_ptr<X11Screen> CreateScreen(SDL_Window* window, int width, int height) {
+  SDL_SysWMinfo info;
+  if (!X11Info(window, info)) return nullptr;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return nullptr;
+  return std::make_unique<X11Screen>(info.info.x11.display, info.info.x11.window, attributes.visual,
+                                     attributes.depth, width, height);
 }
 
 }  // namespace platform::x11

@@ -1,15 +1,16 @@
 // What the desktop backend does only on an X11 display, beside SDL: window
-// manager hints SDL does not set, and presenting part of the back buffer.
+// manager hints SDL does not set, and the screen frames are put on.
 // Used only while SDL's X11 video driver is active; every function does
 // nothing (or returns nothing) on a window of another driver.
 #pragma once
 
 #include <SDL2/SDL_video.h>
 
+#include <memory>
 #include <vector>
 
 #include "backend.h"
-#include "gl_presenter.h"
+#include "x11_screen.h"
 
 namespace platform::x11 {
 
@@ -34,9 +35,8 @@ std::vector<unsigned long> KeysymsDown(SDL_Window* window);
 // first, as every backend says it (null: Xlib's own way).
 void EndOnConnectionLoss(BackendEvents* events);
 
-// GLX_MESA_copy_sub_buffer for the current GL context: copies a box of the
-// back buffer to the window without a swap, so the back buffer keeps its
-// picture. Empty when the extension is not offered.
-GlPresenter::SubBufferCopy SubBufferCopy();
+// The screen frames are put on in an X11 window of this size; null on a
+// window of another driver.
+std::unique_ptr<X11Screen> CreateScreen(SDL_Window* window, int width, int height);
 
 }  // namespace platform::x11

@@ -19,7 +19,7 @@ mergeInto(LibraryManager.library, {
     // are drawn on again at once), and the box of it that the canvas does
     // not show yet; the canvas is updated at the browser's refresh.
     frame: null,  // {data: Uint8ClampedArray, width, height}
-    dirty: null,  // [left, top, right, bottom]
+    dirty: [],  // rectangles to draw: [left, top, right, bottom] each
     drawRequested: false,
     presented: 0,  // frames the program presented
     yieldChannel: null,
@@ -125,23 +125,26 @@ mergeInto(LibraryManager.library, {
         gl.viewport(0, 0, canvas.width, canvas.height);
         p.fresh = true;
       };
-      p.present = function(frame, left, top, right, bottom) {
+      p.present = function(frame, rects) {
         if (gl.isContextLost()) return;
         var width = frame.width, height = frame.height;
         if (p.fresh) {
-          left = 0; top = 0; right = width; bottom = height;
+          rects = [[0, 0, width, height]];
           p.fresh = false;
         }
-        if (right <= left || bottom <= top) return;  // the same picture again
         var pixels = new Uint8Array(frame.data.buffer);
-        if (webgl2) {
-          // Only the changed box: rows of the full frame width apart.
-          gl.pixelStorei(gl.UNPACK_ROW_LENGTH, width);
-          gl.texSubImage2D(gl.TEXTURE_2D, 0, left, top, right - left, bottom - top, gl.RGBA,
-                           gl.UNSIGNED_BYTE, pixels, (top * width + left) * 4);
-        } else {
-          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, top, width, bottom - top, gl.RGBA,
-                           gl.UNSIGNED_BYTE, pixels.subarray(top * width * 4, bottom * width * 4));
+        for (var i = 0; i < rects.length; i++) {
+          var left = rects[i][0], top = rects[i][1], right = rects[i][2], bottom = rects[i][3];
+          if (right <= left || bottom <= top) continue;
+          if (webgl2) {
+            // Only the rectangle: rows of the full frame width apart.
+            gl.pixelStorei(gl.UNPACK_ROW_LENGTH, width);
+            gl.texSubImage2D(gl.TEXTURE_2D, 0, left, top, right - left, bottom - top, gl.RGBA,
+                             gl.UNSIGNED_BYTE, pixels, (top * width + left) * 4);
+          } else {
+            gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, top, width, bottom - top, gl.RGBA,
+                             gl.UNSIGNED_BYTE, pixels.subarray(top * width * 4, bottom * width * 4));
+          }
         }
         gl.drawArrays(gl.TRIANGLES, 0, 3);
       };
@@ -170,14 +173,16 @@ mergeInto(LibraryManager.library, {
       if (!context) return null;
       var p = {kind: '2d', fresh: true};
       var image = null;
-      p.present = function(frame, left, top, right, bottom) {
+      p.present = function(frame, rects) {
         if (p.fresh) {
-          left = 0; top = 0; right = frame.width; bottom = frame.height;
+          rects = [[0, 0, frame.width, frame.height]];
           p.fresh = false;
         }
-        if (right <= left || bottom <= top) return;
         if (!image || image.data !== frame.data) image = new ImageData(frame.data, frame.width, frame.height);
-        context.putImageData(image, 0, 0, left, top, right - left, bottom - top);
+        for (var i = 0; i < rects.length; i++) {
+          var r = rects[i];
+          if (r[2] > r[0] && r[3] > r[1]) context.putImageData(image, 0, 0, r[0], r[1], r[2] - r[0], r[3] - r[1]);
+        }
       };
       p.readPixels = function() {
         return new Uint8Array(context.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
@@ -185,37 +190,47 @@ mergeInto(LibraryManager.library, {
       return p;
     },
 
-    // Keeps the changed box of a finished frame, to be drawn at the next
-    // refresh: a frame the program finishes between two refreshes is not
-    // drawn at all, its changes going out with the next one's.
-    keep: function(address, width, height, left, top, right, bottom) {
+    // Keeps the changed rectangles of a finished frame, to be drawn at the
+    // next refresh: a frame the program finishes between two refreshes is
+    // not drawn at all, its changes going out with the next one's.
+    keep: function(address, width, height, rects) {
       var frame = WebDemo.frame;
       if (!frame || frame.width !== width || frame.height !== height) {
         frame = WebDemo.frame = {data: new Uint8ClampedArray(width * height * 4), width: width, height: height};
-        left = 0; top = 0; right = width; bottom = height;
+        rects = [[0, 0, width, height]];
       }
-      if (right <= left || bottom <= top) return;
-      if (left === 0 && right === width) {
-        frame.data.set(HEAPU8.subarray(address + top * width * 4, address + bottom * width * 4), top * width * 4);
-      } else {
-        for (var y = top; y < bottom; y++) {
-          var row = address + (y * width + left) * 4;
-          frame.data.set(HEAPU8.subarray(row, row + (right - left) * 4), (y * width + left) * 4);
+      for (var i = 0; i < rects.length; i++) {
+        var left = rects[i][0], top = rects[i][1], right = rects[i][2], bottom = rects[i][3];
+        if (right <= left || bottom <= top) continue;
+        if (left === 0 && right === width) {
+          frame.data.set(HEAPU8.subarray(address + top * width * 4, address + bottom * width * 4), top * width * 4);
+        } else {
+          for (var y = top; y < bottom; y++) {
+            var row = address + (y * width + left) * 4;
+            frame.data.set(HEAPU8.subarray(row, row + (right - left) * 4), (y * width + left) * 4);
+          }
         }
+        WebDemo.dirty.push(rects[i]);
       }
-      var d = WebDemo.dirty;
-      WebDemo.dirty = d ? [Math.min(d[0], left), Math.min(d[1], top), Math.max(d[2], right),
-                           Math.max(d[3], bottom)]
-                        : [left, top, right, bottom];
+      // Frames kept between two refreshes add up; past a handful of
+      // rectangles their box is cheaper to draw.
+      if (WebDemo.dirty.length > 16) {
+        var d = WebDemo.dirty, box = d[0].slice();
+        for (var j = 1; j < d.length; j++) {
+          box = [Math.min(box[0], d[j][0]), Math.min(box[1], d[j][1]),
+                 Math.max(box[2], d[j][2]), Math.max(box[3], d[j][3])];
+        }
+        WebDemo.dirty = [box];
+      }
     },
 
     // At the browser's refresh: the canvas gets what changed since the last.
     draw: function() {
       WebDemo.drawRequested = false;
       var d = WebDemo.dirty;
-      if (!d) return;
-      WebDemo.dirty = null;
-      WebDemo.presenter.present(WebDemo.frame, d[0], d[1], d[2], d[3]);
+      if (d.length === 0) return;
+      WebDemo.dirty = [];
+      WebDemo.presenter.present(WebDemo.frame, d);
       if (WebDemo.hooks) WebDemo.hooks.drawn(WebDemo.presented);
     },
 
@@ -276,10 +291,15 @@ mergeInto(LibraryManager.library, {
   },
 
   web_present__deps: ['$WebDemo'],
-  web_present: function(address, width, height, left, top, right, bottom) {
+  web_present: function(address, width, height, rectsAddress, count) {
     var hooks = WebDemo.hooks;
     var start = hooks ? performance.now() : 0;
-    WebDemo.keep(address, width, height, left, top, right, bottom);
+    var rects = [];
+    for (var i = 0; i < count; i++) {
+      var at = (rectsAddress >> 2) + i * 4;
+      rects.push([HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]]);
+    }
+    WebDemo.keep(address, width, height, rects);
     WebDemo.presented++;
     if (!WebDemo.drawRequested) {
       WebDemo.drawRequested = true;

@@ -32,8 +32,8 @@ extern "C" {
 // 0 once the canvas is set up; otherwise `noCanvas` or `refused`, as it
 // was given them.
 int web_open(int width, int height, int fullScreen, int noCanvas, int refused);
-void web_present(const uint32_t* rgba, int width, int height, int left, int top, int right,
-                 int bottom);
+// `rects` holds `count` rectangles, four ints each: left, top, right, bottom.
+void web_present(const uint32_t* rgba, int width, int height, const int* rects, int count);
 // The next queued key event's kind (0: none left), its keyCode, and its key
 // name (at most `capacity` bytes with the terminating zero).
 int web_next_key_event(int* keyCode, char* key, int capacity);
@@ -85,11 +85,14 @@ class WebBackend : public Backend, public Screen {
     frame_ = rgba;
     width_ = width;
     height_ = height;
-    changed_ = damage.sinceLast.Bounds();
+    changed_.clear();
+    for (const Rect& area : damage.sinceLast.Rects()) {
+      changed_.insert(changed_.end(), {area.left, area.top, area.right, area.bottom});
+    }
   }
-  // The page keeps the changed part and draws it at the next refresh.
+  // The page keeps the changed rectangles and draws them at the next refresh.
   void Present() override {
-    web_present(frame_, width_, height_, changed_.left, changed_.top, changed_.right, changed_.bottom);
+    web_present(frame_, width_, height_, changed_.data(), static_cast<int>(changed_.size() / 4));
   }
 
   // Runs the page's exit handlers (onExit) with the code and stops here: in
@@ -100,7 +103,7 @@ class WebBackend : public Backend, public Screen {
   BackendEvents& events_;
   const uint32_t* frame_ = nullptr;
   int width_ = 0, height_ = 0;
-  Rect changed_;
+  std::vector<int> changed_;  // rectangles, four ints each
 };
 
 }  // namespace

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Both programs on an X server without GLX (as over ssh -X or on many VNC
+# servers): frames reach the window as images, so they run there. The
+# window's content read back after hundreds of frames is exactly the
+# compositor's frame, 1:1 and scaled to fit; the real programs show their
+# pictures and end on Escape.
+# Usage: x11_e2e.sh PATH/TO/x11_window_test PATH/TO/swirl PATH/TO/worms
+set -euo pipefail
+
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
+
+WINDOW_TEST="${1:?usage: x11_e2e.sh PATH/TO/x11_window_test PATH/TO/swirl PATH/TO/worms}"
+SWIRL="${2:?}"
+WORMS="${3:?}"
+
+# The read-back test on the server DISPLAY names.
+check_window_contents() {
+  timeout -k 5 240 "$WINDOW_TEST" --gtest_brief=1 >"$E2E_WORK/window_test.log" 2>&1 \
+    || fail "the window's content differs from the frames on $1: $(tail -n 20 "$E2E_WORK/window_test.log")"
+  note "window content equals the frames ($1)"
+}
+
+check_swirl_runs() {
+  local window shown_at status
+  start_program swirl 60 "$SWIRL"
+  window="$(find_window swirl)"
+  shown_at=$(now_ms)
+  check_swirl_client_area "$window" "with no window manager"
+  check_trails_drawn "$shown_at" 800x600+32+32
+  give_focus "$window"
+  timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
+  status="$(wait_for_end swirl "$END_LIMIT_MS")"
+  [[ "$status" == "exit 0" ]] || fail "after Escape swirl should exit with status 0, got: $status"
+  note "swirl: trails drawn, Escape: exit 0"
+}
+
+main() {
+  local window
+  e2e_init x11
+  XVFB_ARGS="-extension GLX" start_xvfb 1024x768x24 600
+  if timeout -k 1 5 xdpyinfo | grep -q GLX; then fail "the X server offers GLX though asked not to"; fi
+  check_window_contents "1024x768, no GLX"
+  check_swirl_runs
+  start_program worms 60 "$WORMS"
+  window="$(find_window worms)"
+  check_tracks_build_up worms
+  give_focus "$window"
+  check_escape_ends worms
+  XVFB_ARGS="-extension GLX" start_xvfb 1280x1024x24 600
+  check_window_contents "1280x1024: worms scaled to fit"
+  note "PASS"
+}
+
+main "$@"
