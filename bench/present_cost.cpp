@@ -2,7 +2,11 @@
 // beside the whole frame: `present_cost [PRESENTS]` (default 400 of each)
 // opens swirl's 800 x 600 window, shows frames whose changed box is a
 // swirl-sized box, then whole frames, and prints the median and 90th
-// percentile time of a Show (until GDI has flushed it) for each.
+// percentile time of a Show (until GDI has flushed it) for each. Then
+// frames changed in several rectangles apart, presented one by one, beside
+// the same presented as the box around them: which is cheaper. The window
+// is as large as the prefix's or the monitor's DPI makes it (the picture
+// scaled into it).
 #include <windows.h>
 
 #include <algorithm>
@@ -21,11 +25,11 @@ struct Figures {
   double median, p90;
 };
 
-Figures TimeShows(Screen& screen, std::vector<std::vector<uint32_t>>& frames, const Rect& box, int presents) {
+Figures TimeShows(Screen& screen, std::vector<std::vector<uint32_t>>& frames, const DamageRegion& changed,
+                  int presents) {
   std::vector<double> took;
   for (int i = 0; i < presents; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    const DamageRegion changed(box);
     screen.Show(frames[i % 2].data(), 800, 600, FrameDamage{changed, changed}, false);
     GdiFlush();
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
@@ -49,10 +53,31 @@ int main(int argc, char** argv) {
   const DamageRegion all(Rect{0, 0, 800, 600});
   screen.Show(frames[0].data(), 800, 600, FrameDamage{all, all}, false);  // the whole picture once
   // About what swirl's trails span: a box around the screen centre.
-  const Figures box = TimeShows(screen, frames, {250, 150, 550, 450}, presents);
-  const Figures whole = TimeShows(screen, frames, {0, 0, 800, 600}, presents);
+  const Figures box = TimeShows(screen, frames, DamageRegion(Rect{250, 150, 550, 450}), presents);
+  const Figures whole = TimeShows(screen, frames, all, presents);
   std::printf("present_cost: %d presents each: 300x300 box median %.3f ms (p90 %.3f); "
               "800x600 frame median %.3f ms (p90 %.3f)\n",
               presents, box.median, box.p90, whole.median, whole.p90);
+  // Rectangles apart, as the region keeps them: a handful of 40 x 40 marks
+  // around a ring (swirl's particles), two 60 x 60 at opposite corners.
+  struct Apart {
+    const char* what;
+    std::vector<Rect> rects;
+  };
+  const Apart cases[] = {
+      {"6 rectangles 40x40 on a ring",
+       {{380, 100, 420, 140}, {560, 200, 600, 240}, {560, 360, 600, 400}, {380, 460, 420, 500},
+        {200, 360, 240, 400}, {200, 200, 240, 240}}},
+      {"2 rectangles 60x60 in opposite corners", {{20, 20, 80, 80}, {720, 520, 780, 580}}},
+  };
+  for (const Apart& c : cases) {
+    DamageRegion region;
+    for (const Rect& area : c.rects) region.Add(area);
+    const Figures each = TimeShows(screen, frames, region, presents);
+    const Figures around = TimeShows(screen, frames, DamageRegion(region.Bounds()), presents);
+    std::printf("present_cost: %s (%zu kept): one by one median %.3f ms (p90 %.3f); "
+                "their box median %.3f ms (p90 %.3f)\n",
+                c.what, region.Rects().size(), each.median, each.p90, around.median, around.p90);
+  }
   return 0;
 }

@@ -41,13 +41,14 @@ void ConvertRow(const uint32_t* from, uint32_t* to, int count) {
   for (; x < count; ++x) to[x] = ScreenPixel(from[x]);
 }
 
+// Each byte (from * (256 - weight) + to * weight + 128) >> 8, two bytes
+// at a time: bytes 0 and 2, then 1 and 3, in 16-bit lanes that no sum
+// overflows (at most 255 * 256 + 128).
 uint32_t Blend(uint32_t a, uint32_t b, unsigned weight) {
-  uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const unsigned from = (a >> shift) & 0xFF, to = (b >> shift) & 0xFF;
-    out |= ((from * (256 - weight) + to * weight + 128) >> 8) << shift;
-  }
-  return out;
+  const uint32_t keep = 256 - weight;
+  const uint32_t even = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight + 0x00800080u) >> 8;
+  const uint32_t odd = (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + 0x00800080u) >> 8;
+  return (even & 0x00FF00FFu) | ((odd & 0x00FF00FFu) << 8);
 }
 
 // The screen span [begin, end) of `shown` pixels whose taps reach picture
