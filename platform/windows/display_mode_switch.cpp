@@ -27,10 +27,6 @@ LONG WINAPI RestoreOnCrash(EXCEPTION_POINTERS*) {
 // HANDLE the program's process, inherited.
 constexpr wchar_t kGuardFlag[] = L"--restore-desktop-mode-after";
 
-bool RunningUnderWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 // Starts the guard, once; only under wine (Windows puts the desktop's mode
 // back itself when a process that changed it ends).
 void StartDesktopModeGuard() {
@@ -72,6 +68,10 @@ bool DesktopModeOff() {
 }
 
 }  // namespace
+
+bool RunningUnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
 
 void RunDesktopModeGuardIfAsked() {
   int count = 0;

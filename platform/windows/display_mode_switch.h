@@ -36,6 +36,9 @@ class DisplayModeSwitch {
 // thread, and when nothing was changed.
 void RestoreDesktopModeIfChanged();
 
+// Whether this runs under wine rather than Windows (ntdll says its version).
+bool RunningUnderWine();
+
 // Under wine a program killed by a signal (SIGTERM, SIGHUP: wine turns
 // neither into anything a program sees) runs no code of its own on the
 // way out, and wine, unlike Windows, leaves the display in the program's

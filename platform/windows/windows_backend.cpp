@@ -59,10 +59,6 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
   return TRUE;
 }
 
-bool RunningUnderWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
 // Why the last call failed, in the system's words (FormatMessage of
 // GetLastError). A call that failed without setting an error gets
 // `unsaid` instead, never the text of "no error".

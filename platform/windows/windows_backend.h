@@ -17,7 +17,9 @@
 //      refresh nearest the asked rate (ChangeDisplaySettingsEx), a topmost
 //      borderless window over the monitor, the pointer centred; the
 //      desktop's mode back on every way out, and while another program
-//      has the display (the window minimised, the display lost).
+//      has the display (the window minimised, the display lost); under
+//      wine, where a death by SIGTERM or SIGHUP runs no code, a guard
+//      process puts it back (display_mode_switch.h).
 //  [x] Keys: WM_KEYDOWN / WM_SYSKEYDOWN (the auto-repeat is bit 30 of
 //      lParam), WM_KEYUP / WM_SYSKEYUP, the focus lost and gained with the
 //      keys down at that moment (GetAsyncKeyState). Windows' virtual-key
@@ -31,7 +33,8 @@
 //  [x] The close request is ignored; Ctrl+C or Ctrl+Break end the run with
 //      130 (128 + SIGINT), the console closing with 129 (as SIGHUP), the
 //      session ending (WM_ENDSESSION, or a console's logoff or shutdown)
-//      with 143 (as SIGTERM).
+//      with 143 (as SIGTERM). A failure to open names its cause (the
+//      system's words for GetLastError).
 //  [x] GUI programs: started from Explorer or the Start menu no console
 //      window appears; started from a console they attach to it
 //      (AttachConsole), so their messages and its Ctrl+C reach them.
