@@ -34,12 +34,6 @@ void KeyState::FocusGained(std::span<const int> keysDown) {
   for (int key : keysDown) IgnoreUntilReleased(key);
 }
 
-void KeyState::Reset() {
-  hits_.fill(0);
-  down_.fill(false);
-  ignored_.fill(false);
-}
-
 int KeyState::Hits(int key) {
   if (!Valid(key)) return 0;
   const int hits = hits_[key];

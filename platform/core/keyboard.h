@@ -43,8 +43,6 @@ class KeyState {
   void FocusLost();
   // The focus is back (or graphics have just opened) with `keysDown` held.
   void FocusGained(std::span<const int> keysDown);
-  // Forgets everything, as when graphics open.
-  void Reset();
 
   int Hits(int key);  // and resets the count
   bool Down(int key) const;
