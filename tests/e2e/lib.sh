@@ -137,7 +137,8 @@ start_program() {
 
 # program_pid NAME: the pid of the program itself (not of its wrappers).
 program_pid() {
-  WAIT_INTERVAL=0.02 wait_until 5000 test -s "$E2E_WORK/$1.pid" || fail "$1 did not start"
+  # Generous: a program under valgrind on a busy machine takes seconds.
+  WAIT_INTERVAL=0.02 wait_until 60000 test -s "$E2E_WORK/$1.pid" || fail "$1 did not start within 60 s"
   head -n 1 "$E2E_WORK/$1.pid"
 }
 
@@ -174,7 +175,7 @@ program_window() {
 # does; tests time things from it). Waits up to SECONDS (default 10; more
 # for programs that take long to show one, as under valgrind).
 find_window() {
-  local name="$1" seconds="${2:-10}" pid
+  local name="$1" seconds="${2:-60}" pid
   pid="$(program_pid "$name")"
   wait_until $(( seconds * 1000 )) program_window "$pid" \
     || fail "$name (pid $pid) showed no window within $seconds s; its output: $(tail -n 5 "$E2E_WORK/$name.log")"
@@ -183,7 +184,8 @@ find_window() {
 
 # find_window_named TITLE: like find_window, for a window with that exact title.
 find_window_named() {
-  wait_until 10000 visible_window --name "^$1\$" || fail "no window named '$1' showed within 10 s"
+  # Generous: wine's cold start on a new X display takes over 10 s on a busy machine.
+  wait_until 60000 visible_window --name "^$1\$" || fail "no window named '$1' showed within 60 s"
   echo "$FOUND_WINDOW"
 }
 
@@ -252,8 +254,16 @@ screenshot() {
 
 # focus_window WINDOW: makes it the active window, so it gets the keys.
 focus_window() {
-  timeout -k 1 5 xdotool windowactivate --sync "$1" >/dev/null 2>&1 \
+  timeout -k 1 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 \
     || fail "could not activate window $1"
+  # The manager's active window changes before the X server moves the
+  # keyboard focus: a key sent in between goes to the window before.
+  wait_until 10000 has_input_focus "$1" || fail "window $1 was activated but did not get the keyboard focus within 10 s"
+}
+
+# has_input_focus WINDOW: the X server's keyboard focus is on it.
+has_input_focus() {
+  [[ "$(timeout -k 1 5 xdotool getwindowfocus -f 2>/dev/null)" == "$1" ]]
 }
 
 # check_signal_ends LABEL PROGRAM SIGNAL NUMBER: a fresh run of the program,
