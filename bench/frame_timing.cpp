@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   const bool swirl = std::strcmp(argv[1], "swirl") == 0;
   const double seconds = std::atof(argv[2]);
   const double warmup = argc == 4 ? std::atof(argv[3]) : 0.0;
-  const GraphicsMode mode = swirl ? GraphicsMode{800, 600, 0, 60, 0} : GraphicsMode{1024, 768, 32, 60, 0};
+  const GraphicsMode mode = swirl ? GraphicsMode{800, 600, 0, 60} : GraphicsMode{1024, 768, 32, 60};
 
   auto app = App::Open("frame_timing", mode);
   if (app == nullptr) return 1;

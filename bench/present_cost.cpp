@@ -42,7 +42,7 @@ Figures TimeShows(Screen& screen, std::vector<std::vector<uint32_t>>& frames, co
 
 int main(int argc, char** argv) {
   const int presents = argc > 1 ? std::atoi(argv[1]) : 400;
-  auto app = App::Open("present_cost", GraphicsMode{800, 600, 0, 60, 0});
+  auto app = App::Open("present_cost", GraphicsMode{800, 600, 0, 60});
   if (app == nullptr) return 1;
   std::vector<std::vector<uint32_t>> frames(2, std::vector<uint32_t>(800 * 600));
   for (std::size_t i = 0; i < frames[0].size(); ++i) {

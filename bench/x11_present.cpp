@@ -40,7 +40,7 @@ Figures TimeShows(DesktopBackend& backend, std::vector<std::vector<uint32_t>>& f
 
 int main(int argc, char** argv) {
   const int presents = argc > 1 ? std::atoi(argv[1]) : 600;
-  auto app = App::Open("x11_present", GraphicsMode{1024, 768, 0, 60, 0});
+  auto app = App::Open("x11_present", GraphicsMode{1024, 768, 0, 60});
   if (app == nullptr) return 1;
   auto& backend = static_cast<DesktopBackend&>(app->backend());
   std::vector<std::vector<uint32_t>> frames(2, std::vector<uint32_t>(1024 * 768));

@@ -3,7 +3,7 @@
 #include "swirl.h"
 
 int main() {
-  auto app = platform::App::Open("swirl", platform::GraphicsMode{800, 600, 0, 60, 0});
+  auto app = platform::App::Open("swirl", platform::GraphicsMode{800, 600, 0, 60});
   if (app == nullptr) return 1;
   swirl::Swirl demo(app->graphics(), app->clock(), app->keyboard(), app->random());
   while (demo.Frame() && app->Running()) {

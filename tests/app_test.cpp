@@ -59,7 +59,7 @@ class AppTest : public ::testing::Test {
     failOpen = false;
     SimulatedBackend::closedWith = -1;
   }
-  std::unique_ptr<App> Open(GraphicsMode mode = GraphicsMode{800, 600, 0, 60, 0}) {
+  std::unique_ptr<App> Open(GraphicsMode mode = GraphicsMode{800, 600, 0, 60}) {
     auto app = App::OpenWith("demo", mode, BackendOptions{}, &OpenSimulated);
     if (app) opened->log.clear();
     return app;
@@ -163,7 +163,7 @@ TEST_F(AppTest, AFailedOpenSaysWhyInOneLine) {
 }
 
 TEST_F(AppTest, ALostFullScreenDisplayIsNeitherDrawnOnNorShown) {
-  auto app = Open(GraphicsMode{1024, 768, 32, 60, 0});
+  auto app = Open(GraphicsMode{1024, 768, 32, 60});
   opened->events.DisplayLost(true);
   app->graphics().Cls();
   app->graphics().Flip(0);
@@ -177,7 +177,7 @@ TEST_F(AppTest, PacedFlipsAreCalibratedOnlyForAFullScreenThatOffersTheVerticalBl
   // presents take no time, so it gives up after the second.
   auto window = Open();
   EXPECT_TRUE(opened->log.empty()) << "a window is not calibrated";
-  auto fullScreen = Open(GraphicsMode{1024, 768, 32, 60, 0});
+  auto fullScreen = Open(GraphicsMode{1024, 768, 32, 60});
   EXPECT_TRUE(opened->log.empty()) << "nothing to calibrate without a vertical blank";
 }
 

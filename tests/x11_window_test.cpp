@@ -56,13 +56,13 @@ void ExpectWindowShowsFrames(const GraphicsMode& mode, int frames) {
 }
 
 TEST(X11Window, ShowsSwirlsFramesExactly) {
-  ExpectWindowShowsFrames<swirl::Swirl>(GraphicsMode{800, 600, 0, 60, 0}, 400);
+  ExpectWindowShowsFrames<swirl::Swirl>(GraphicsMode{800, 600, 0, 60}, 400);
 }
 
 TEST(X11Window, ShowsWormsFramesExactly) {
   // Full screen: the asked mode, or the screen's size with the picture
   // scaled to fit, as the X server offers.
-  ExpectWindowShowsFrames<worms::Worms>(GraphicsMode{1024, 768, 32, 60, 0}, 400);
+  ExpectWindowShowsFrames<worms::Worms>(GraphicsMode{1024, 768, 32, 60}, 400);
 }
 
 }  // namespace

@@ -22,7 +22,6 @@ struct GraphicsMode {
   int height = 600;
   int depth = 0;
   int hertz = 60;
-  int flags = 0;
   DisplayKind Kind() const { return depth == 0 ? DisplayKind::kWindow : DisplayKind::kFullScreen; }
 };
 

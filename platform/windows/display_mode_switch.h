@@ -23,7 +23,6 @@ class DisplayModeSwitch {
   void Leave();
   // The mode of Enter again after a Leave; false if refused.
   bool Reenter();
-  bool Active() const { return active_; }
   ~DisplayModeSwitch() { Leave(); }
 
  private:

@@ -11,7 +11,7 @@ namespace platform::testing {
 
 class OffscreenGl : private DisplayListener {
  public:
-  explicit OffscreenGl(const GraphicsMode& mode = GraphicsMode{800, 600, 0, 60, 0}) {
+  explicit OffscreenGl(const GraphicsMode& mode = GraphicsMode{800, 600, 0, 60}) {
     backend = DesktopBackend::Open(mode, BackendOptions{true}, events, error);
   }
   // Null when it could not open; `error` says why.
