@@ -15,7 +15,7 @@ struct ModeChoiceCase {
   int expected;  // index in `offered`, -1 for none
 };
 
-const GraphicsMode kWorms{1024, 768, 32, 60, 0};
+const GraphicsMode kWorms{1024, 768, 32, 60};
 
 const ModeChoiceCase kCases[] = {
     {"ExactModeAmongOthers", {{800, 600, 32, 60}, {1024, 768, 32, 60}, {1280, 1024, 32, 60}}, 1},
