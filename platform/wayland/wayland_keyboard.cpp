@@ -43,7 +43,11 @@ int VirtualKeyForKeysym(uint32_t keysym) {
 }
 
 WaylandKeyboard::WaylandKeyboard(BackendEvents& events)
-    : events_(events), context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {}
+    : events_(events), context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
+  // The programs' stderr is theirs: a keymap xkbcommon finds fault with is
+  // dropped without its warnings.
+  if (context_ != nullptr) xkb_context_set_log_level(context_, XKB_LOG_LEVEL_CRITICAL);
+}
 
 WaylandKeyboard::~WaylandKeyboard() {
   NoKeymap();
