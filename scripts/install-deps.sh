@@ -95,6 +95,7 @@ PROFILE_desktop_tests=(
   weston                # a Wayland compositor to run the programs on
   sway                  # a tiling compositor (wlroots), run headless
   cage                  # a kiosk compositor (wlroots), run headless
+  xwayland              # which cage will not start without
   wtype                 # a virtual keyboard for Wayland clients
   grim                  # screenshots of wlroots compositors
   passwd                # useradd: sway and cage refuse to run as root
