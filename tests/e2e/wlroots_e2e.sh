@@ -13,6 +13,7 @@
 #    it ends swirl with 0;
 #  - cage, swirl: its picture on the screen (cage asks the client to draw its
 #    own title bar), trails drawn and moving; SIGTERM ends it with 143;
+#  - worms hidden (another workspace: no frame callbacks) keeps its pace;
 #  - the compositor killed: swirl while it opens (its first roundtrip) and
 #    worms while it runs under sway, swirl under cage: each ends with status
 #    1 and one line saying the display was lost, within KILLED_LIMIT_MS.
@@ -174,9 +175,20 @@ check_lost_while_opening() {
 connected() { find "/proc/$1/fd" -lname 'socket:*' 2>/dev/null | grep -q .; }
 
 check_lost_while_running() {
+  local pid before used
   start_client worms-lost "$WORMS"
   wait_for_node worms '^con 1 '
   check_still_running worms-lost "by itself"
+  # Hidden on another workspace, it gets no frame callbacks: its paced
+  # flips must keep their own pace, not wait for ever (a program waiting
+  # uses no CPU; drawing 60 frames a second, worms uses a few per cent).
+  pid="$(program_pid worms-lost)"
+  swaymsg_ workspace 3 >/dev/null || fail "swaymsg could not switch to workspace 3"
+  before=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+  sleep 2
+  used=$(( $(awk '{ print $14 + $15 }' "/proc/$pid/stat") - before ))
+  (( used >= 2 )) || fail "worms used $used CPU ticks in 2 s while hidden: its frames stopped"
+  note "worms hidden: $used CPU ticks in 2 s, its frames go on"
   kill_compositor
   check_display_lost worms-lost "$WORMS"
 }
