@@ -122,7 +122,8 @@ void ShmScreen::Prepare(const uint32_t* rgba, int width, int height, const Frame
     case BufferBook::Fill::kSinceBeforeLast: {
       const DamageRegion& region =
           choice->fill == BufferBook::Fill::kSinceLast ? damage.sinceLast : damage.sinceBeforeLast;
-      for (const Rect& area : region.ClippedTo(picture).Rects()) {
+      const DamageRegion clipped = region.ClippedTo(picture);
+      for (const Rect& area : clipped.Rects()) {
         CopyScaled(rgba, width, height, area, buffer.pixels, buffer.width, placement);
       }
       break;
@@ -130,9 +131,8 @@ void ShmScreen::Prepare(const uint32_t* rgba, int width, int height, const Frame
   }
   book_.Filled(choice->buffer);
   changed_.clear();
-  for (const Rect& area : damage.sinceLast.ClippedTo(picture).Rects()) {
-    changed_.push_back(ScaledArea(width, height, area, placement));
-  }
+  const DamageRegion changed = damage.sinceLast.ClippedTo(picture);
+  for (const Rect& area : changed.Rects()) changed_.push_back(ScaledArea(width, height, area, placement));
   prepared_ = choice->buffer;
 }
 

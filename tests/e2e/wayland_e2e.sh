@@ -52,7 +52,10 @@ start_swirl() {
 
 # start_probe NAME: the plain client, on Wayland only; PROBE_BOX is where it is.
 start_probe() {
-  start_wayland_client "$1" 60 env -u DISPLAY "$CLOSE_PROBE" e2e-probe 240 160
+  # The probe is SDL's client, not ours: its leaks (SDL's, libdecor's
+  # through SDL) are not looked for.
+  start_wayland_client "$1" 60 env -u DISPLAY ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+    "$CLOSE_PROBE" e2e-probe 240 160
   wait_for_box "$1" "box 0 255 0" 240 160
   PROBE_BOX="$BOX"
   # The title bar takes input a moment after the window first shows.
@@ -160,7 +163,8 @@ check_falls_back_to_x11() {
 check_forced_x11() {
   local setting
   for setting in DEMOS_DISPLAY=x11 SDL_VIDEODRIVER=x11; do
-    start_wayland_client swirl-forced 30 env "$setting" "$SWIRL"
+    WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME" \
+      start_program swirl-forced 30 env "$setting" "$SWIRL"
     find_window swirl-forced >/dev/null
     note "$setting: swirl took X11 with a Wayland compositor answering"
     check_signal swirl-forced TERM 15
@@ -238,12 +242,6 @@ check_compositor_lost() {
 }
 
 main() {
-  # In a sanitizer build, leaks are not looked for here: on Wayland, SDL
-  # 2.26 and the title bars' plugin (with fontconfig) leave allocations at
-  # exit whose stacks end inside those stripped libraries, where no
-  # suppression can tell them from ours. The X11 tests and memcheck look for
-  # leaks in the same programs; other sanitizer errors still fail this one.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
   e2e_init wayland
   for tool in weston; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/install-deps.sh)"

@@ -61,12 +61,16 @@ kill_weston() {
 
 # start_wayland_client NAME SECONDS COMMAND...: start_program with the
 # client's environment: weston's socket and runtime folder. DISPLAY stays
-# set unless the caller unsets it, as on a desktop that offers both.
+# set unless the caller unsets it, as on a desktop that offers both. In a
+# sanitizer build, with full stacks for what LeakSanitizer finds, so that
+# the suppressions (scripts/lsan.supp) tell a library's allocations (the
+# title bars' libdecor, which libwayland allocates for) from ours; not for
+# X11 runs, where Mesa's allocations would make that far too slow.
 start_wayland_client() {
   local name="$1" seconds="$2"
   shift 2
   WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME" \
-    start_program "$name" "$seconds" "$@"
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0" start_program "$name" "$seconds" "$@"
 }
 
 # wait_for_box NAME HOW WIDTH HEIGHT: polls screenshots until a box of that

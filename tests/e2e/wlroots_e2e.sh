@@ -254,6 +254,10 @@ swirl_box_lost() {
 }
 
 main() {
+  # In a sanitizer build: full stacks for what LeakSanitizer finds, so that
+  # the suppressions (scripts/lsan.supp) tell a library's allocations (the
+  # title bars' libdecor, which libwayland allocates for) from ours.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0"
   e2e_init wlroots
   for tool in sway cage wtype grim swaymsg weston-eventdemo stdbuf setpriv; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/install-deps.sh)"
