@@ -106,7 +106,6 @@ struct WaylandBackend::State {
   int preferredScale120 = 0;  // the compositor's, with fractional scaling
   libdecor* decor = nullptr;
   libdecor_frame* frame = nullptr;
-  std::string decorError;
   xdg_surface* xdgSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
   zxdg_toplevel_decoration_v1* decoration = nullptr;
@@ -522,11 +521,11 @@ bool WaylandBackend::State::OpenWindow(DisplayError& error) {
   } else {
     OpenToplevel();
   }
+  // A signal meanwhile ends the wait; the run ends at the first pump.
   const Nanos deadline = MonotonicNow() + kOpenPatience;
-  connection.Dispatch(deadline, [&] { return configured || Stopping(); });
-  while (!configured && !Stopping() && !connection.Failed() && MonotonicNow() < deadline) {
+  do {
     connection.Dispatch(deadline, [&] { return configured || Stopping(); });
-  }
+  } while (!configured && !Stopping() && !connection.Failed() && MonotonicNow() < deadline);
   if (connection.Failed()) {
     error = {DisplayErrorCode::kDisplayLost, connection.FailureDetail()};
     return false;
@@ -569,6 +568,10 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Open(const GraphicsMode& mode, B
       return nullptr;
     }
   }
+  // A termination signal while opening: the backend as far as it got (no
+  // window, frames go nowhere), and the run ends at the first pump with the
+  // signal's exit code.
+  if (state->Stopping()) return Opened(std::move(state));
   const char* missing = state->compositor == nullptr ? "wl_compositor (version 4)"
                         : state->shm == nullptr      ? "wl_shm"
                         : state->wmBase == nullptr   ? "xdg_wm_base"
@@ -588,7 +591,12 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Open(const GraphicsMode& mode, B
       return nullptr;
     }
   }
+  return Opened(std::move(state));
+}
+
+std::unique_ptr<WaylandBackend> WaylandBackend::Opened(std::unique_ptr<State> state) {
   State& opened = *state;
+  // From here on a failed connection ends the run, said once.
   opened.connection.OnFailure(
       [&opened] { opened.events.DisplayGone({DisplayErrorCode::kDisplayLost, opened.connection.FailureDetail()}); });
   std::unique_ptr<WaylandBackend> backend(new WaylandBackend(std::move(state)));

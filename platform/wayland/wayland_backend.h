@@ -63,6 +63,8 @@ class WaylandBackend : public Backend {
 
  private:
   explicit WaylandBackend(std::unique_ptr<State> state);
+  // The backend on an opened state, its connection's failure reported.
+  static std::unique_ptr<WaylandBackend> Opened(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 };
 
