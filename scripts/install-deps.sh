@@ -106,6 +106,9 @@ PROFILE_arm64=(
   g++-aarch64-linux-gnu
   qemu-user
   libsdl2-dev:arm64
+  libwayland-dev:arm64  # the Wayland backend's libraries (wayland-scanner
+  libxkbcommon-dev:arm64  # and the protocols are the host's)
+  libdecor-0-dev:arm64
   libgtest-dev:arm64
 )
 # MinGW-w64's cross compiler (the -posix thread model, which GoogleTest
