@@ -131,12 +131,13 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
   // look like the close request that the programs ignore.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   InstallTerminationHandlers();
-  // X11 only: Wayland is the native backend's (open_backend.cpp).
+  // X11 only: Wayland is the native backend's (open_backend.cpp), and SDL's
+  // own Wayland driver never runs, whatever SDL_VIDEODRIVER says.
   if (!options.offscreen && std::getenv("DISPLAY") == nullptr) {
     error = {DisplayErrorCode::kNoDisplay, "DISPLAY is not set and no Wayland compositor answers"};
     return nullptr;
   }
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, options.offscreen ? "offscreen" : "x11");
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, options.offscreen ? "offscreen" : "x11", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = {DisplayErrorCode::kDisplayUnreachable, SDL_GetError()};
     return nullptr;
