@@ -543,11 +543,16 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Open(const GraphicsMode& mode, B
                                                      DisplayError& error, bool& reached) {
   InstallTerminationHandlers();
   reached = false;
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  const std::string socket = name != nullptr && *name != '\0' ? name : "wayland-0";
+  // libwayland would say so on stderr itself: the programs say why in one line.
+  if (socket.front() != '/' && std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+    error = {DisplayErrorCode::kDisplayUnreachable, "XDG_RUNTIME_DIR is not set, where " + socket + " would be"};
+    return nullptr;
+  }
   wl_display* display = wl_display_connect(nullptr);
   if (display == nullptr) {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    error = {DisplayErrorCode::kDisplayUnreachable,
-             std::string("no Wayland compositor answers at ") + (name != nullptr ? name : "wayland-0")};
+    error = {DisplayErrorCode::kDisplayUnreachable, "no Wayland compositor answers at " + socket};
     return nullptr;
   }
   reached = true;
