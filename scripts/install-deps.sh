@@ -35,12 +35,19 @@ PROFILE_run=(
   libgl-dev
   libglx-mesa0          # the GLX implementation behind libGL
   libgl1-mesa-dri       # llvmpipe: OpenGL on the CPU, no GPU needed
-  # Wayland: EGL (SDL's OpenGL there), and the plugin that draws title bars
-  # for clients of compositors that leave that to them (weston, GNOME)
-  libegl1
+  libegl1               # EGL, for SDL's offscreen driver (tests, benchmarks)
   libegl-mesa0
-  libwayland-egl1
+  # Wayland, the native backend: the client library and wayland-scanner,
+  # the protocols it generates code from, keymaps, and libdecor with the
+  # plugin that draws title bars for clients of compositors that leave that
+  # to them (weston, GNOME, cage)
+  libwayland-dev
+  libwayland-bin
+  wayland-protocols
+  libxkbcommon-dev
+  libdecor-0-dev
   libdecor-0-plugin-1-cairo
+  pkg-config
 )
 PROFILE_headless=(
   xvfb
@@ -88,6 +95,12 @@ PROFILE_desktop_tests=(
   openbox               # a window manager that turns them into WM_DELETE_WINDOW
   procps                # pgrep, ps
   weston                # a Wayland compositor to run the programs on
+  sway                  # a tiling compositor (wlroots), run headless
+  cage                  # a kiosk compositor (wlroots), run headless
+  xwayland              # which cage will not start without
+  wtype                 # a virtual keyboard for Wayland clients
+  grim                  # screenshots of wlroots compositors
+  passwd                # useradd: sway and cage refuse to run as root
 )
 # arm64 libraries beside the host's (multiarch; their amd64 twins are kept
 # at the same version), and qemu to run the tests.
@@ -97,6 +110,9 @@ PROFILE_arm64=(
   g++-aarch64-linux-gnu
   qemu-user
   libsdl2-dev:arm64
+  libwayland-dev:arm64  # the Wayland backend's libraries (wayland-scanner
+  libxkbcommon-dev:arm64  # and the protocols are the host's)
+  libdecor-0-dev:arm64
   libgtest-dev:arm64
 )
 # MinGW-w64's cross compiler (the -posix thread model, which GoogleTest

@@ -15,7 +15,6 @@
 #include "gl_presenter.h"
 #include "x11_screen.h"
 #include "signals.h"
-#include "wayland_extras.h"
 #include "x11_extras.h"
 
 namespace platform {
@@ -135,21 +134,13 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
   // look like the close request that the programs ignore.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   InstallTerminationHandlers();
-  const bool x11 = std::getenv("DISPLAY") != nullptr;
-  const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-  if (!options.offscreen && !x11 && !wayland) {
-    error = {DisplayErrorCode::kNoDisplay, "neither DISPLAY nor WAYLAND_DISPLAY is set"};
+  // X11 only: Wayland is the native backend's (open_backend.cpp), and SDL's
+  // own Wayland driver never runs, whatever SDL_VIDEODRIVER says.
+  if (!options.offscreen && std::getenv("DISPLAY") == nullptr) {
+    error = {DisplayErrorCode::kNoDisplay, "DISPLAY is not set and no Wayland compositor answers"};
     return nullptr;
   }
-  // Only the display systems that are there are tried (a failed probe of an
-  // absent one prints messages of its own); where a desktop offers both,
-  // Wayland first, X11 (XWayland) if that fails. SDL_VIDEODRIVER in the
-  // environment still chooses: a hint set here does not override it.
-  const char* drivers = options.offscreen ? "offscreen"
-                        : wayland && x11  ? "wayland,x11"
-                        : wayland         ? "wayland"
-                                          : "x11";
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers);
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, options.offscreen ? "offscreen" : "x11", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = {DisplayErrorCode::kDisplayUnreachable, SDL_GetError()};
     return nullptr;
@@ -157,7 +148,7 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
   auto impl = std::make_unique<Impl>();  // from here on, closes the video subsystem
   impl->driver = SDL_GetCurrentVideoDriver();
   const std::string& driver = impl->driver;
-  if (options.offscreen != (driver == "offscreen") || driver == "dummy") {
+  if (options.offscreen != (driver == "offscreen") || (driver != "x11" && driver != "offscreen")) {
     error = options.offscreen ? DisplayError{DisplayErrorCode::kOffscreenUnavailable, "got " + driver}
                               : DisplayError{DisplayErrorCode::kDisplayUnreachable, "no display is reachable"};
     return nullptr;
@@ -165,9 +156,8 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
 
   const bool fullScreen = mode.Kind() == DisplayKind::kFullScreen;
   // An X11 window takes its frames as images, with nothing rasterizing
-  // them again; OpenGL only elsewhere (the offscreen driver, the tests'
-  // reference, and SDL's Wayland driver).
-  const bool gl = driver != "x11";
+  // them again; OpenGL only on the offscreen driver, the tests' reference.
+  const bool gl = driver == "offscreen";
   if (gl) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -181,9 +171,7 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
   bool exactMode = false;
   int x = kWindowX, y = kWindowY, width = mode.width, height = mode.height;
   if (fullScreen) {
-    // A Wayland client cannot switch the display's mode: it gets the
-    // desktop's, and the picture is scaled to it.
-    exactMode = driver != "wayland" && ChooseDisplayMode(mode, displayMode);
+    exactMode = ChooseDisplayMode(mode, displayMode);
     windowFlags |= exactMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
     // Full screen covers the display from its corner; without the asked
     // mode, at the desktop's size (the picture is then scaled to fit).
@@ -226,12 +214,7 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
     impl->surface = std::make_unique<SdlGlSurface>(impl->window);
     SdlGlSurface& surface = *impl->surface;
     surface.SetVsyncOffered(SDL_GL_SetSwapInterval(1) == 0);
-    GlPresenter::DamageSwap damageSwap = driver == "wayland" ? wayland::DamageSwap() : GlPresenter::DamageSwap{};
-    const auto method = driver == "offscreen" ? GlPresenter::Method::kKeptBackBuffer
-                        : damageSwap.swap     ? GlPresenter::Method::kSwapWithDamage
-                                              : GlPresenter::Method::kSwap;
-    impl->presenter = std::make_unique<GlPresenter>(surface, method, GlPresenter::SubBufferCopy{},
-                                                    std::move(damageSwap));
+    impl->presenter = std::make_unique<GlPresenter>(surface, GlPresenter::Method::kKeptBackBuffer);
     // Both buffers start black.
     glClearColor(0, 0, 0, 1);
     for (int i = 0; i < 2; ++i) {
@@ -367,11 +350,8 @@ void DesktopBackend::Handle(const SDL_Event& event) {
 
 void DesktopBackend::CheckConnection() {
   if (const int signal = TerminationSignal(); signal != 0) events_.TerminationRequested(128 + signal);
-  // SDL's Wayland driver goes on quietly without its compositor (Xlib ends
-  // the process itself when the X server goes: see x11::EndOnConnectionLoss).
-  if (impl_->driver == "wayland" && wayland::ConnectionLost(impl_->window)) {
-    events_.DisplayGone({DisplayErrorCode::kDisplayLost, "the Wayland compositor closed the connection"});
-  }
+  // Xlib ends the process itself when the X server goes: see
+  // x11::EndOnConnectionLoss.
 }
 
 void DesktopBackend::PumpEvents(Nanos deadline) {

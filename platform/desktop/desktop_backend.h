@@ -1,18 +1,14 @@
 // The desktop backend (backend.h): an SDL2 window or full-screen display
-// showing the compositor's frames through OpenGL, on X11 or Wayland
-// (Wayland first where a desktop offers both; SDL_VIDEODRIVER chooses
-// otherwise).
+// showing the compositor's frames through OpenGL, on X11 (Wayland has a
+// backend of its own, platform/wayland; open_backend.cpp chooses).
 //
 // What it provides on the desktop:
 //  [x] Exact pixels: frames are shown 1:1 as the compositor made them; a
 //      full screen without the asked mode shows them scaled to fit,
 //      aspect kept, centred on black.
 //  [x] X11: the client area at (32, 32), 800 x 600, only a close box.
-//  [ ] Wayland: the compositor places windows; a client cannot. Title bar
-//      and close box drawn by libdecor's plugin.
 //  [x] X11: full-screen display modes: the asked size at 32, 24 or 16 bits,
 //      refresh nearest the asked rate; the desktop mode back at the end.
-//  [ ] Wayland: no mode switching; full screen at the desktop's size, scaled.
 //  [x] Keys held when the window opens or gets the focus reported as down
 //      (SDL's and, on X11, the server's own view of the keyboard).
 //  [x] Vertical-blank presents where the display offers them (the core
@@ -22,8 +18,8 @@
 //      EGL damage swaps with buffer age (not offered by software EGL).
 //  [x] The close request is ignored; SIGINT, SIGTERM and SIGHUP end the run
 //      with 128 + the signal.
-//  [x] A display that goes away (the X server or the Wayland compositor)
-//      ends the run at once with one line saying so.
+//  [x] A display that goes away (the X server) ends the run at once with
+//      one line saying so.
 #pragma once
 
 #include <cstdint>

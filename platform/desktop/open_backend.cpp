@@ -1,10 +1,45 @@
-// Which display a Linux desktop program opens.
+// Which display a Linux desktop program opens: the native Wayland backend
+// where WAYLAND_DISPLAY reaches a compositor, X11 (through SDL) otherwise.
+// DEMOS_DISPLAY=x11 (or SDL's own SDL_VIDEODRIVER=x11) asks for X11 even
+// where Wayland is there; DEMOS_DISPLAY=wayland for Wayland alone.
+#include <cstdlib>
+#include <cstring>
+
 #include "desktop_backend.h"
+#include "signals.h"
+#include "wayland_backend.h"
 
 namespace platform {
 
+namespace {
+
+enum class DisplayChoice { kEither, kX11, kWayland };
+
+DisplayChoice ChosenDisplay() {
+  const char* ours = std::getenv("DEMOS_DISPLAY");
+  if (ours != nullptr && std::strcmp(ours, "x11") == 0) return DisplayChoice::kX11;
+  if (ours != nullptr && std::strcmp(ours, "wayland") == 0) return DisplayChoice::kWayland;
+  const char* sdl = std::getenv("SDL_VIDEODRIVER");
+  if (sdl != nullptr && std::strcmp(sdl, "x11") == 0) return DisplayChoice::kX11;
+  return DisplayChoice::kEither;
+}
+
+}  // namespace
+
 std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& options,
                                      BackendEvents& events, DisplayError& error) {
+  // First of all, so that a signal while the display opens ends the run
+  // as it would later.
+  InstallTerminationHandlers();
+  const DisplayChoice choice = ChosenDisplay();
+  const bool wayland = choice == DisplayChoice::kWayland ||
+                       (choice == DisplayChoice::kEither && std::getenv("WAYLAND_DISPLAY") != nullptr);
+  if (!options.offscreen && wayland) {
+    bool reached = false;
+    if (auto backend = WaylandBackend::Open(mode, events, error, reached)) return backend;
+    // A compositor that answered and then failed has the last word.
+    if (reached || choice == DisplayChoice::kWayland) return nullptr;
+  }
   return DesktopBackend::Open(mode, options, events, error);
 }
 

@@ -137,6 +137,24 @@ def registry_added(before, after):
     for line in added:
         print(line)
     return 0
+def sway_node(app_id):
+    """The first window of `app_id` in sway's tree (swaymsg -t get_tree on
+    stdin): "TYPE FULLSCREEN X Y W H CX CY CW CH FOCUSED": its rectangle on
+    the output (title and border included) and where its own content is, or
+    "none"."""
+    import json
+    pending = [json.load(sys.stdin)]
+    while pending:
+        node = pending.pop()
+        if node.get("app_id") == app_id:
+            rect = node["rect"]
+            content = node.get("window_rect") or {"x": 0, "y": 0, "width": 0, "height": 0}
+            return printed(node["type"], node.get("fullscreen_mode", 0), rect["x"], rect["y"],
+                           rect["width"], rect["height"], rect["x"] + content["x"],
+                           rect["y"] + content["y"], content["width"], content["height"],
+                           int(bool(node.get("focused"))))
+        pending.extend(node.get("nodes", []) + node.get("floating_nodes", []))
+    return printed("none")
 
 
 def printed(*values):
@@ -192,10 +210,21 @@ COMMANDS = [
               "ROWS rows, painted and bright ones between, first and last painted rows (-1 -1: none)",
      [("image", {}), ("rows", {"type": int})],
      lambda a: printed(*pictures.bands(a.image, a.rows))),
-    ("blocks", "\"MIXED PAINTED\": the SIZE x SIZE blocks, from the top-left corner, whose pixels "
+    ("whole-blocks", "\"MIXED PAINTED\": the SIZE x SIZE blocks, from the top-left corner, whose pixels "
                "are not all of one colour, and those not all black: a picture scaled by a whole "
                "factor has no mixed blocks of that size",
-     [("image", {}), ("size", {"type": int})], lambda a: printed(*pictures.blocks(a.image, a.size))),
+     [("image", {}), ("size", {"type": int})], lambda a: printed(*pictures.whole_blocks(a.image, a.size))),
+    ("painted-box", "\"X Y WIDTH HEIGHT COUNT\": the bounding box of the pixels not pure black, "
+                    "and how many there are (\"-1 -1 0 0 0\" for none)",
+     [("image", {})], lambda a: printed(*pictures.painted_box(a.image))),
+    ("blocks", "in the area WIDTH x HEIGHT at X Y, how many SIZE x SIZE blocks (from its corner) "
+               "are not of one colour: 0 when every picture pixel shows as a sharp block",
+     [("image", {}), ("x", {"type": int}), ("y", {"type": int}), ("width", {"type": int}),
+      ("height", {"type": int}), ("size", {"type": int})],
+     lambda a: printed(pictures.blocks(a.image, a.x, a.y, a.width, a.height, a.size))),
+    ("sway-node", "from sway's tree on stdin (swaymsg -t get_tree), the first window of APP_ID: "
+                  "\"TYPE FULLSCREEN X Y WIDTH HEIGHT CONTENT_X CONTENT_Y CONTENT_WIDTH CONTENT_HEIGHT FOCUSED\", or \"none\"",
+     [("app_id", {})], lambda a: sway_node(a.app_id)),
     ("close-probe", "open a window that accepts WM_DELETE_WINDOW, print \"closed\" and exit 0 "
                     "when it gets one: proves that a close request really reaches a client",
      [("title", {})], lambda a: close_probe(a.title)),

@@ -11,8 +11,13 @@ them.
   bands(path, rows)  painted pixels in the top and bottom bands of that many
                      rows, painted and bright ones between, and the first and
                      last painted rows
-  blocks(path, size) the size x size blocks (from the top-left corner) that
+  whole_blocks(path, size)
+                     the size x size blocks (from the top-left corner) that
                      are not of one colour, and the blocks that are not black
+  painted_box(path)  bounding box and count of the pixels not pure black
+  blocks(path, x, y, width, height, size)
+                     in that area, the size x size blocks (from its corner)
+                     whose pixels are not all of one colour
 """
 
 import collections
@@ -130,7 +135,7 @@ def bands(path, rows):
     return (len(top) - top.count(0), len(bottom) - bottom.count(0), painted, bright, first, last)
 
 
-def blocks(path, size):
+def whole_blocks(path, size):
     width, height, pixels = read_ppm(path)
     if width % size or height % size:
         raise SystemExit(f"{path}: {width} x {height} is not made of {size} x {size} blocks")
@@ -146,3 +151,39 @@ def blocks(path, size):
             if block.count(0) != len(block):
                 painted += 1
     return mixed, painted
+def painted_box(path):
+    """(x, y, width, height, count) of the pixels not pure black, or
+    (-1, -1, 0, 0, 0) for none."""
+    width, height, pixels = read_ppm(path)
+    levels = brightest_channels(pixels)
+    left, top, right, bottom, count = width, height, -1, -1, 0
+    for y in range(height):
+        row = levels[y * width:(y + 1) * width]
+        painted = width - row.count(0)
+        if painted == 0:
+            continue
+        count += painted
+        top = min(top, y)
+        bottom = y
+        left = min(left, next(x for x in range(width) if row[x]))
+        right = max(right, next(x for x in range(width - 1, -1, -1) if row[x]))
+    if count == 0:
+        return (-1, -1, 0, 0, 0)
+    return (left, top, right - left + 1, bottom - top + 1, count)
+
+
+def blocks(path, x, y, width, height, size):
+    """How many size x size blocks of the area, from its corner, are not of
+    one colour: 0 when every picture pixel shows as a sharp block."""
+    image_width, image_height, pixels = read_ppm(path)
+    if x < 0 or y < 0 or x + width > image_width or y + height > image_height:
+        raise SystemExit(f"{path}: the area {width}x{height}+{x}+{y} is not inside {image_width}x{image_height}")
+    row_bytes = image_width * 3
+    mixed = 0
+    for top in range(y, y + height - size + 1, size):
+        rows = [pixels[(top + i) * row_bytes:(top + i + 1) * row_bytes] for i in range(size)]
+        for left in range(x * 3, (x + width - size + 1) * 3, size * 3):
+            first = rows[0][left:left + 3]
+            if any(row[left + j * 3:left + j * 3 + 3] != first for row in rows for j in range(size)):
+                mixed += 1
+    return mixed

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end test of both programs as clients of a Wayland compositor
-# (weston), driven like a user would:
+# (weston), through the native Wayland backend, driven like a user would:
 #  - with both a Wayland and an X display offered, they take Wayland; with a
-#    Wayland display that does not answer, X11;
+#    Wayland display that does not answer, X11; with DEMOS_DISPLAY=x11 or
+#    SDL_VIDEODRIVER=x11, X11 even where Wayland answers;
 #  - swirl: an 800 x 600 window with a title bar (the compositor places it),
 #    trails drawn and moving; the close box reaches a plain client but does
 #    not end swirl; Escape ends it with 0; SIGTERM with 143;
@@ -11,6 +12,9 @@
 #  - worms: full screen at the compositor's 1280x1024, the 1024x768 picture
 #    scaled to 1280x960 between black bands; Escape held since before the
 #    start ignored; Escape held down ends it with 0; SIGTERM with 143;
+#  - an output of scale 2: swirl's window 800 x 600 in the output's units
+#    (1600 x 1200 pixels), each picture pixel a sharp 2 x 2 block; worms'
+#    picture fills the 2048 x 1536 pixels the same way;
 #  - the compositor killed under either program: it ends (within END_LIMIT_MS) with
 #    status 1 and one line on stderr saying the display was lost.
 # Usage: wayland_e2e.sh PATH/TO/swirl PATH/TO/worms PATH/TO/close_probe
@@ -48,7 +52,10 @@ start_swirl() {
 
 # start_probe NAME: the plain client, on Wayland only; PROBE_BOX is where it is.
 start_probe() {
-  start_wayland_client "$1" 60 env -u DISPLAY "$CLOSE_PROBE" e2e-probe 240 160
+  # The probe is SDL's client, not ours: its leaks (SDL's, libdecor's
+  # through SDL) are not looked for.
+  start_wayland_client "$1" 60 env -u DISPLAY ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+    "$CLOSE_PROBE" e2e-probe 240 160
   wait_for_box "$1" "box 0 255 0" 240 160
   PROBE_BOX="$BOX"
   # The title bar takes input a moment after the window first shows.
@@ -152,6 +159,54 @@ check_falls_back_to_x11() {
   check_signal swirl-x11 TERM 15
 }
 
+# check_forced_x11: X11 where Wayland answers too, when the environment asks.
+check_forced_x11() {
+  local setting
+  for setting in DEMOS_DISPLAY=x11 SDL_VIDEODRIVER=x11; do
+    WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME" \
+      start_program swirl-forced 30 env "$setting" "$SWIRL"
+    find_window swirl-forced >/dev/null
+    note "$setting: swirl took X11 with a Wayland compositor answering"
+    check_signal swirl-forced TERM 15
+  done
+}
+
+# check_scale_2: on an output of scale 2, swirl's window has the apparent
+# size of 800 x 600 and worms fills the output, every picture pixel a
+# sharp 2 x 2 block.
+check_scale_2() {
+  local x y mixed shot="$E2E_WORK/scale2-swirl.ppm" painted
+  start_wayland_client swirl-scale2 60 env -u DISPLAY "$SWIRL"
+  wait_for_box swirl-scale2 fill-box 1600 1200
+  read -r x y _ <<<"$BOX"
+  note "swirl at scale 2: a 1600 x 1200 pixel client area at ($x, $y)"
+  move_pointer 8 1528  # the arrow off the window, on weston's desktop
+  sleep 1  # trails to look at
+  screenshot "$shot"
+  mixed=$(python3 "$E2E_TOOL" blocks "$shot" "$x" "$y" 1600 1200 2)
+  [[ "$mixed" == 0 ]] || fail "$mixed of swirl's 2 x 2 blocks at scale 2 are not of one colour; see ${shot%.ppm}.png"
+  note "swirl at scale 2: all 480000 2 x 2 blocks sharp in ${shot%.ppm}.png"
+  check_signal swirl-scale2 TERM 15
+  shot="$E2E_WORK/scale2-worms.ppm"
+  start_wayland_client worms-scale2 60 env -u DISPLAY "$WORMS"
+  WAIT_INTERVAL=0.5 wait_until 10000 worms_shown "$shot" \
+    || { save_png "$shot"; fail "worms painted $painted pixels at scale 2 (need $MIN_PAINTED_PIXELS); see ${shot%.ppm}.png"; }
+  mixed=$(python3 "$E2E_TOOL" blocks "$shot" 0 0 2048 1536 2)
+  save_png "$shot"
+  [[ "$mixed" == 0 ]] || fail "$mixed of worms' 2 x 2 blocks at scale 2 are not of one colour; see ${shot%.ppm}.png"
+  note "worms at scale 2: the whole 2048 x 1536 output, $painted pixels painted, every block sharp: ${shot%.ppm}.png"
+  check_signal worms-scale2 TERM 15
+}
+
+# worms_shown SHOT: a screenshot of the output with worms' tracks on it:
+# mostly black (not weston's desktop), with tracks.
+worms_shown() {
+  program_running worms-scale2 || fail "worms ended at scale 2: $(wait_for_end worms-scale2 0); $(tail -n 3 "$E2E_WORK/worms-scale2.log")"
+  grab_screen "$1" 2048x1536+0+0
+  painted=$(python3 "$E2E_TOOL" census "$1" | cut -d' ' -f1)
+  (( painted >= MIN_PAINTED_PIXELS && painted < 2048 * 1536 / 2 ))
+}
+
 check_worms() {
   timeout -k 1 5 xdotool keydown Escape || fail "xdotool could not press Escape"
   start_wayland_client worms 60 "$WORMS"
@@ -187,12 +242,6 @@ check_compositor_lost() {
 }
 
 main() {
-  # In a sanitizer build, leaks are not looked for here: on Wayland, SDL
-  # 2.26 and the title bars' plugin (with fontconfig) leave allocations at
-  # exit whose stacks end inside those stripped libraries, where no
-  # suppression can tell them from ours. The X11 tests and memcheck look for
-  # leaks in the same programs; other sanitizer errors still fail this one.
-  export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
   e2e_init wayland
   for tool in weston; do
     command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/install-deps.sh)"
@@ -205,6 +254,9 @@ main() {
   start_swirl swirl-term
   check_signal swirl-term TERM 15
   check_falls_back_to_x11
+  check_forced_x11
+  start_weston 1024 768 2
+  check_scale_2
   start_weston 1280 1024
   check_worms
   check_compositor_lost worms-lost "$WORMS"

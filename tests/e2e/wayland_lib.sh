@@ -12,8 +12,9 @@ WESTON_WINDOW=""
 WESTON_PID=""  # that of its `timeout`
 WESTON_COUNT=0
 
-# start_weston WIDTH HEIGHT: Xvfb and weston, one output of that size at the
-# X screen's top-left corner, keyboard focus on weston's window. The X
+# start_weston WIDTH HEIGHT [SCALE]: Xvfb and weston, one output of that
+# size (in the output's own units: SCALE times as many pixels) at the X
+# screen's top-left corner, keyboard focus on weston's window. The X
 # screen is a strip taller: weston takes pointer input only once the pointer
 # has entered its window, which takes a place outside it to come from.
 # weston_ready PID: weston's socket is there and its window shows (in
@@ -25,8 +26,9 @@ weston_ready() {
 }
 
 start_weston() {
-  local width="$1" height="$2" status=0
-  start_xvfb "${width}x$(( height + 16 ))x24"
+  local width="$1" height="$2" scale="${3:-1}" status=0
+  # The X window (weston's output) is the size times the scale, in pixels.
+  start_xvfb "$(( width * scale ))x$(( height * scale + 16 ))x24"
   WESTON_RUNTIME="$E2E_WORK/runtime"
   mkdir -p "$WESTON_RUNTIME"
   chmod 0700 "$WESTON_RUNTIME"
@@ -35,7 +37,7 @@ start_weston() {
   # No --xwayland: weston would take the first free X display for it.
   XDG_RUNTIME_DIR="$WESTON_RUNTIME" start_bounded 170 "$E2E_WORK/weston.log" \
     weston --backend=x11-backend.so --use-pixman --socket="$WESTON_SOCKET" \
-    --width="$width" --height="$height"
+    --width="$width" --height="$height" --scale="$scale"
   WESTON_PID="$BOUNDED_PID"
   WAIT_INTERVAL=0.1 wait_until 15000 weston_ready "$BOUNDED_PID" || status=$?
   case "$status" in
@@ -45,9 +47,9 @@ start_weston() {
   esac
   timeout -k 1 5 xdotool windowfocus --sync "$WESTON_WINDOW" >/dev/null 2>&1 \
     || fail "could not give weston's window the keyboard focus"
-  move_pointer 8 "$(( height + 8 ))"
-  move_pointer "$(( width / 2 ))" "$(( height / 2 ))"
-  note "weston ${width}x${height} on Wayland socket $WESTON_SOCKET"
+  move_pointer 8 "$(( height * scale + 8 ))"
+  move_pointer "$(( width * scale / 2 ))" "$(( height * scale / 2 ))"
+  note "weston ${width}x${height} at scale $scale on Wayland socket $WESTON_SOCKET"
 }
 
 # kill_weston: weston killed outright, as a crash would end it; the time in
@@ -59,12 +61,16 @@ kill_weston() {
 
 # start_wayland_client NAME SECONDS COMMAND...: start_program with the
 # client's environment: weston's socket and runtime folder. DISPLAY stays
-# set unless the caller unsets it, as on a desktop that offers both.
+# set unless the caller unsets it, as on a desktop that offers both. In a
+# sanitizer build, with full stacks for what LeakSanitizer finds, so that
+# the suppressions (scripts/lsan.supp) tell a library's allocations (the
+# title bars' libdecor, which libwayland allocates for) from ours; not for
+# X11 runs, where Mesa's allocations would make that far too slow.
 start_wayland_client() {
   local name="$1" seconds="$2"
   shift 2
   WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME" \
-    start_program "$name" "$seconds" "$@"
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0" start_program "$name" "$seconds" "$@"
 }
 
 # wait_for_box NAME HOW WIDTH HEIGHT: polls screenshots until a box of that

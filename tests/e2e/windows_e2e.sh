@@ -175,7 +175,7 @@ check_swirl_at_dpi() {
     factor=$(( dpi / 96 ))
     shot="$E2E_WORK/$name.ppm"
     screenshot "$shot" "$area"
-    read -r mixed painted < <(python3 "$E2E_TOOL" blocks "$shot" "$factor")
+    read -r mixed painted < <(python3 "$E2E_TOOL" whole-blocks "$shot" "$factor")
     (( mixed == 0 )) \
       || fail "at $dpi DPI $mixed ${factor} x ${factor} blocks of swirl's picture are not of one colour; see ${shot%.ppm}.png"
     (( painted > 0 )) || fail "at $dpi DPI swirl's picture is black; see ${shot%.ppm}.png"

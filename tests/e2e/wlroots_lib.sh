@@ -1,0 +1,170 @@
+# shellcheck shell=bash
+# Helpers for the end-to-end tests under wlroots compositors (sway, cage),
+# beside lib.sh (source that first): the compositor started headless
+# (wlroots' headless backend, the pixman renderer, no input devices) as a
+# throwaway user that is not root, since sway and cage refuse to run as
+# root; the programs, keys (wtype, a virtual keyboard) and screenshots
+# (grim) as that user too, with a private XDG_RUNTIME_DIR.
+
+WL_USER=""          # the user everything runs as ("" when not root: as ourselves)
+WL_USER_CREATED=0
+RUN_AS=()           # the command prefix that runs as WL_USER
+WL_RUNTIME=""       # the compositor's XDG_RUNTIME_DIR
+WL_SOCKET=""        # its WAYLAND_DISPLAY
+WL_COMPOSITOR_PID=""  # that of its `timeout`
+SWAYSOCK=""
+
+# wl_user_start: a system user of our own for this run (root only), removed
+# on exit with everything it ran.
+wl_user_start() {
+  if [[ "$(id -u)" -ne 0 ]]; then
+    note "not root: the compositors and programs run as $(id -un)"
+    return 0
+  fi
+  command -v useradd >/dev/null 2>&1 || fail "useradd is missing (run scripts/install-deps.sh)"
+  WL_USER="demos-e2e-$$"
+  if ! id "$WL_USER" >/dev/null 2>&1; then
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$WL_USER" \
+      || fail "could not create the user $WL_USER"
+    WL_USER_CREATED=1
+  fi
+  RUN_AS=(setpriv "--reuid=$(id -u "$WL_USER")" "--regid=$(id -g "$WL_USER")" --clear-groups --)
+  trap wl_cleanup EXIT
+  note "the compositors and programs run as $WL_USER"
+}
+
+wl_cleanup() {
+  e2e_cleanup
+  if [[ "$WL_USER_CREATED" -eq 1 ]]; then
+    # Anything of the user's still there (a grandchild that left its group).
+    pkill -KILL -u "$WL_USER" 2>/dev/null || true
+    WAIT_INTERVAL=0.1 wait_until 5000 no_process_of_user || true
+    userdel "$WL_USER" 2>/dev/null || true
+  fi
+}
+
+no_process_of_user() { ! pgrep -u "$WL_USER" >/dev/null 2>&1; }
+
+# as_user COMMAND...: runs it as WL_USER with the compositor's environment
+# (and the sanitizers' options, for a sanitizer build's programs).
+as_user() {
+  "${RUN_AS[@]}" env -i PATH="/usr/local/bin:/usr/bin:/bin" HOME=/nonexistent \
+    XDG_RUNTIME_DIR="$WL_RUNTIME" WAYLAND_DISPLAY="$WL_SOCKET" SWAYSOCK="$SWAYSOCK" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
+    "$@"
+}
+
+# start_compositor NAME SECONDS COMMAND...: a wlroots compositor, headless,
+# its runtime folder $E2E_WORK/NAME-runtime; waits for its Wayland socket.
+start_compositor() {
+  local name="$1" seconds="$2" status=0
+  shift 2
+  WL_RUNTIME="$E2E_WORK/$name-runtime"
+  rm -rf "$WL_RUNTIME"
+  mkdir -p "$WL_RUNTIME"
+  [[ -n "$WL_USER" ]] && chown "$WL_USER:" "$WL_RUNTIME"
+  chmod 0700 "$WL_RUNTIME"
+  WL_SOCKET=""
+  SWAYSOCK=""
+  start_bounded "$seconds" "$E2E_WORK/$name.log" "${RUN_AS[@]}" env -i PATH="/usr/local/bin:/usr/bin:/bin" \
+    HOME=/nonexistent XDG_RUNTIME_DIR="$WL_RUNTIME" WLR_BACKENDS=headless WLR_RENDERER=pixman \
+    WLR_LIBINPUT_NO_DEVICES=1 ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" \
+    LSAN_OPTIONS="${LSAN_OPTIONS:-}" "$@"
+  WL_COMPOSITOR_PID="$BOUNDED_PID"
+  WAIT_INTERVAL=0.1 wait_until 15000 compositor_socket "$BOUNDED_PID" || status=$?
+  case "$status" in
+    0) ;;
+    1) fail "$name did not open its Wayland socket within 15 s: $(tail -n 5 "$E2E_WORK/$name.log")" ;;
+    *) fail "$name did not start: $(tail -n 5 "$E2E_WORK/$name.log")" ;;
+  esac
+  note "$name: Wayland socket $WL_SOCKET"
+}
+
+# compositor_socket PID: its socket is there (in WL_SOCKET); 2 once PID has gone.
+compositor_socket() {
+  local socket
+  for socket in "$WL_RUNTIME"/wayland-[0-9]*; do
+    [[ -S "$socket" ]] && WL_SOCKET="$(basename "$socket")" && return 0
+  done
+  kill -0 "$1" 2>/dev/null || return 2
+  return 1
+}
+
+# start_sway: sway with one 1280x720 output, no Xwayland; waits for its IPC.
+start_sway() {
+  local config="$E2E_WORK/sway.config"
+  cat >"$config" <<'EOF'
+output HEADLESS-1 mode 1280x720
+xwayland disable
+default_border normal
+focus_follows_mouse no
+EOF
+  chmod 0644 "$config"
+  start_compositor sway 170 sway --config "$config"
+  WAIT_INTERVAL=0.1 wait_until 10000 sway_answers || fail "sway's IPC did not answer within 10 s"
+}
+
+sway_answers() {
+  local socket
+  for socket in "$WL_RUNTIME"/sway-ipc.*.sock; do
+    [[ -S "$socket" ]] || continue
+    SWAYSOCK="$socket"
+    as_user timeout -k 1 5 swaymsg -t get_outputs >/dev/null 2>&1 && return 0
+  done
+  return 1
+}
+
+# swaymsg_ ARGS...: swaymsg as the user, bounded.
+swaymsg_() { as_user timeout -k 1 5 swaymsg "$@"; }
+
+# sway_node APP_ID: NODE is "TYPE FULLSCREEN X Y W H CX CY CW CH FOCUSED"
+# of its window, C for its content (see e2e_tool.py sway-node).
+sway_node() {
+  NODE="$(swaymsg_ -t get_tree | python3 "$E2E_TOOL" sway-node "$1")"
+}
+
+# wait_for_node APP_ID PATTERN: until its window's line matches the
+# extended regular expression (10 s); NODE is the last line seen.
+wait_for_node() {
+  WAIT_INTERVAL=0.1 wait_until 10000 node_matches "$1" "$2" \
+    || fail "the window of $1 in sway's tree is '$NODE', expected /$2/ within 10 s"
+}
+
+node_matches() {
+  sway_node "$1"
+  [[ "$NODE" =~ $2 ]]
+}
+
+# kill_compositor: killed outright, as a crash would end it; the time in
+# COMPOSITOR_KILLED_AT (ms).
+kill_compositor() {
+  pkill -KILL -P "$WL_COMPOSITOR_PID" || fail "no compositor to kill under pid $WL_COMPOSITOR_PID"
+  COMPOSITOR_KILLED_AT=$(now_ms)
+}
+
+# grab_screen FILE.ppm [WxH+X+Y]: the compositor's output (or that part of
+# it) through grim, in place of lib.sh's X screenshot.
+grab_screen() {
+  local file="$1" geometry=()
+  if [[ $# -ge 2 ]]; then
+    local size="${2%%+*}" place="${2#*+}"
+    geometry=(-g "${place%%+*},${place#*+} $size")
+  fi
+  as_user timeout -k 1 10 grim -t ppm "${geometry[@]}" - >"$file" \
+    || fail "grim could not take a screenshot of $WL_SOCKET"
+}
+
+# start_keyboard: a virtual keyboard that stays (wtype sleeping): the seat
+# keeps a keyboard between the wtype runs that press keys, so those reach
+# the focused window as key presses rather than as keys already down when
+# a new keyboard appears.
+start_keyboard() {
+  start_bounded 170 "$E2E_WORK/keyboard.log" "${RUN_AS[@]}" env -i XDG_RUNTIME_DIR="$WL_RUNTIME" \
+    WAYLAND_DISPLAY="$WL_SOCKET" wtype -s 600000
+}
+
+# hold_escape SECONDS: Escape pressed, held that long and released.
+hold_escape() {
+  as_user timeout -k 1 $(( ${1%.*} + 10 )) wtype -P Escape -s "$(awk -v s="$1" 'BEGIN { print int(s * 1000) }')" -p Escape \
+    || fail "wtype could not press Escape"
+}
