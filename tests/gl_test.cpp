@@ -285,29 +285,3 @@ TEST(VirtualKeys, SdlKeysMapToVirtualKeyNumbers) {
     EXPECT_EQ(VirtualKeyFor(c.sdl), c.virtualKey) << c.sdl;
   }
 }
-
-TEST(DamageHistory, AnOlderBackBufferIsDrawnAgainWhereverItIsOutOfDate) {
-  const Rect whole{0, 0, 800, 600};
-  const Rect older{10, 10, 20, 20}, last{100, 100, 110, 110}, now{300, 300, 301, 301};
-  DamageHistory history;
-  history.Presented(older);
-  history.Presented(last);
-  auto joined = [](std::initializer_list<Rect> rects) {
-    Rect all;
-    for (const Rect& rect : rects) all.Include(rect);
-    return all;
-  };
-  struct Case {
-    int age;
-    Rect expected;
-  };
-  for (const Case& c : {Case{0, whole},  // unknown: all of it
-                        Case{1, now},    // it shows the last picture
-                        Case{2, joined({now, last})}, Case{3, joined({now, last, older})},
-                        Case{4, whole}}) {  // older than anything remembered
-    EXPECT_EQ(history.ToRedraw(c.age, now, whole), c.expected) << "age " << c.age;
-  }
-  for (int i = 0; i < 5; ++i) history.Presented(now);
-  EXPECT_EQ(history.ToRedraw(4, now, whole), now) << "three presents are remembered";
-  EXPECT_EQ(history.ToRedraw(5, now, whole), whole);
-}

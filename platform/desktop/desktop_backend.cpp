@@ -214,7 +214,7 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
     impl->surface = std::make_unique<SdlGlSurface>(impl->window);
     SdlGlSurface& surface = *impl->surface;
     surface.SetVsyncOffered(SDL_GL_SetSwapInterval(1) == 0);
-    impl->presenter = std::make_unique<GlPresenter>(surface, GlPresenter::Method::kKeptBackBuffer);
+    impl->presenter = std::make_unique<GlPresenter>(surface);
     // Both buffers start black.
     glClearColor(0, 0, 0, 1);
     for (int i = 0; i < 2; ++i) {

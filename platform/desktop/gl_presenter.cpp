@@ -5,32 +5,12 @@
 
 #include <algorithm>
 
+#include "picture_fit.h"
+
 namespace platform {
-
-Rect DamageHistory::ToRedraw(int age, const Rect& changed, const Rect& whole) const {
-  if (age <= 0 || age - 1 > known_) return whole;
-  Rect area = changed;
-  for (int i = 0; i < age - 1; ++i) area.Include(recent_[static_cast<std::size_t>(i)]);
-  return area;
-}
-
-void DamageHistory::Presented(const Rect& changed) {
-  for (std::size_t i = recent_.size() - 1; i > 0; --i) recent_[i] = recent_[i - 1];
-  recent_[0] = changed;
-  known_ = std::min<int>(known_ + 1, static_cast<int>(recent_.size()));
-}
-
-GlPresenter::GlPresenter(GlSurface& surface, Method method, SubBufferCopy copy,
-                         DamageSwap damageSwap)
-    : surface_(surface), method_(method), copy_(std::move(copy)), damageSwap_(std::move(damageSwap)) {}
 
 GlPresenter::~GlPresenter() {
   if (texture_ != 0) glDeleteTextures(1, &texture_);
-}
-
-void GlPresenter::ForgetShownPicture() {
-  windowNeedsAll_ = true;
-  backHoldsPicture_ = false;
 }
 
 void GlPresenter::DrawPicture(const Rect& area) {
@@ -46,14 +26,12 @@ void GlPresenter::DrawPicture(const Rect& area) {
   glLoadIdentity();
   const int width = textureWidth_;
   const int height = textureHeight_;
-  const bool oneToOne = drawableWidth == width && drawableHeight == height;
+  const Rect placement = FitPicture(width, height, drawableWidth, drawableHeight);
+  const bool oneToOne = placement == Rect{0, 0, width, height};
   // On a drawable of another size the picture is scaled to fit, its aspect
   // ratio kept, and centred on black; `area` is then the whole picture.
-  const double scale = oneToOne ? 1.0
-                                : std::min(static_cast<double>(drawableWidth) / width,
-                                           static_cast<double>(drawableHeight) / height);
-  const double left = oneToOne ? 0.0 : (drawableWidth - width * scale) / 2;
-  const double top = oneToOne ? 0.0 : (drawableHeight - height * scale) / 2;
+  const double scale = static_cast<double>(placement.right - placement.left) / width;
+  const double left = placement.left, top = placement.top;
   if (!oneToOne) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -81,10 +59,8 @@ void GlPresenter::DrawPicture(const Rect& area) {
   glDisable(GL_TEXTURE_2D);
 }
 
-void GlPresenter::Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage,
-                          bool vsync) {
+void GlPresenter::Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool) {
   const Rect whole{0, 0, width, height};
-  const Rect changed = damage.sinceLast.Bounds();
   if (texture_ == 0 || textureWidth_ != width || textureHeight_ != height) {
     if (texture_ == 0) glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -96,11 +72,8 @@ void GlPresenter::Prepare(const uint32_t* rgba, int width, int height, const Fra
     textureHoldsPicture_ = false;
     backHoldsPicture_ = false;
   }
-  Rect area = textureHoldsPicture_ ? changed : whole;
-  area.left = std::max(area.left, 0);
-  area.top = std::max(area.top, 0);
-  area.right = std::min(area.right, width);
-  area.bottom = std::min(area.bottom, height);
+  // The box around what changed since the picture shown last.
+  const Rect area = (textureHoldsPicture_ ? damage.sinceLast.Bounds() : whole).Intersection(whole);
   if (!area.Empty()) {
     // RGBA bytes are the texture's own layout: the upload is a plain copy.
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -115,52 +88,11 @@ void GlPresenter::Prepare(const uint32_t* rgba, int width, int height, const Fra
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   }
   textureHoldsPicture_ = true;
-
   const bool oneToOne = surface_.DrawableWidth() == width && surface_.DrawableHeight() == height;
-  const bool waitForBlank = vsync && surface_.VsyncOffered();
-  if (method_ == Method::kSwapWithDamage && oneToOne && !waitForBlank) {
-    // After an exposure or a lost display the history says nothing.
-    const int age = windowNeedsAll_ ? 0 : damageSwap_.bufferAge();
-    const Rect redraw = history_.ToRedraw(age, area, whole);
-    if (!redraw.Empty()) DrawPicture(redraw);
-    const Rect damage = windowNeedsAll_ ? whole : area;
-    history_.Presented(damage);
-    windowNeedsAll_ = false;
-    pending_ = PendingPresent{Step::kSwapWithDamage, damage, height, false};
-  } else if (method_ == Method::kSwap || method_ == Method::kSwapWithDamage || !oneToOne || waitForBlank) {
-    DrawPicture(whole);
-    backHoldsPicture_ = false;
-    windowNeedsAll_ = true;  // a damage swap after this one starts afresh
-    pending_ = PendingPresent{Step::kSwap, whole, height, vsync};
-  } else {
-    if (!backHoldsPicture_) area = whole;
-    if (!area.Empty()) DrawPicture(area);
-    backHoldsPicture_ = true;
-    pending_ = PendingPresent{};
-    if (method_ == Method::kCopySubBuffer) {
-      const Rect shown = windowNeedsAll_ ? whole : area;
-      windowNeedsAll_ = false;
-      if (!shown.Empty()) pending_ = PendingPresent{Step::kCopy, shown, height, false};
-    }
-  }
+  const Rect drawn = backHoldsPicture_ && oneToOne ? area : whole;
+  if (!drawn.Empty()) DrawPicture(drawn);
+  backHoldsPicture_ = true;
   glFinish();
-}
-
-void GlPresenter::Present() {
-  switch (pending_.step) {
-    case Step::kNothing:
-      break;
-    case Step::kSwap:
-      surface_.SwapBuffers(pending_.vsync);
-      break;
-    case Step::kCopy:
-      copy_(pending_.area, pending_.height);
-      break;
-    case Step::kSwapWithDamage:
-      damageSwap_.swap(pending_.area, pending_.height);
-      break;
-  }
-  pending_ = PendingPresent{};
 }
 
 std::vector<uint32_t> GlPresenter::ReadScreen() {
