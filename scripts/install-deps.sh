@@ -32,11 +32,7 @@ PROFILE_run=(
   libsimde-dev          # the compositor's vectors on SSE2, NEON or plain C++
   libsdl2-dev
   libxext-dev           # MIT-SHM: frames put into X11 windows through shared memory
-  libgl-dev
-  libglx-mesa0          # the GLX implementation behind libGL
-  libgl1-mesa-dri       # llvmpipe: OpenGL on the CPU, no GPU needed
-  libegl1               # EGL, for SDL's offscreen driver (tests, benchmarks)
-  libegl-mesa0
+  libgl-dev             # to link the offscreen OpenGL screen (tests); nothing draws with it on a display
   # Wayland, the native backend: the client library and wayland-scanner,
   # the protocols it generates code from, keymaps, and libdecor with the
   # plugin that draws title bars for clients of compositors that leave that
@@ -80,6 +76,12 @@ PROFILE_package=(
   dpkg-dev              # dpkg-shlibdeps, for cpack's DEB generator
 )
 PROFILE_desktop_tests=(
+  # OpenGL on the CPU (Mesa's llvmpipe) for SDL's offscreen driver: the
+  # OpenGL reference the compositor is tested and measured against
+  libglx-mesa0
+  libgl1-mesa-dri
+  libegl1
+  libegl-mesa0
   libgtest-dev
   libbenchmark-dev
   valgrind
