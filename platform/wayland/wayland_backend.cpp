@@ -334,14 +334,22 @@ void WaylandBackend::State::SeatCapabilities(uint32_t capabilities) {
     wl_keyboard_add_listener(keyboard, &kKeyboardListener, this);
   } else if (!hasKeyboard && keyboard != nullptr) {
     keys.Leave();
-    wl_keyboard_release(keyboard);
+    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+      wl_keyboard_release(keyboard);
+    } else {
+      wl_keyboard_destroy(keyboard);
+    }
     keyboard = nullptr;
   }
   if (hasPointer && pointer == nullptr) {
     pointer = wl_seat_get_pointer(seat);
     wl_pointer_add_listener(pointer, &kPointerListener, this);
   } else if (!hasPointer && pointer != nullptr) {
-    wl_pointer_release(pointer);
+    if (wl_pointer_get_version(pointer) >= WL_POINTER_RELEASE_SINCE_VERSION) {
+      wl_pointer_release(pointer);
+    } else {
+      wl_pointer_destroy(pointer);
+    }
     pointer = nullptr;
   }
 }
