@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 #define GL_GLEXT_PROTOTYPES
 #include <SDL2/SDL_opengl.h>
-#include <X11/keysym.h>
 #include <malloc.h>
 
 #include <time.h>
@@ -13,6 +12,7 @@
 
 #include "display_mode.h"
 #include "gl_presenter.h"
+#include "wayland_keyboard.h"
 #include "x11_screen.h"
 #include "signals.h"
 #include "x11_extras.h"
@@ -25,34 +25,19 @@ constexpr const char* kWindowTitle = "Demo";
 constexpr int kWindowX = 32;
 constexpr int kWindowY = 32;
 
-// The named keys as SDL and X11 call them (letters, digits and F1..F12 go
-// by ranges).
+// The named keys as SDL calls them (letters, digits and F1..F12 go by
+// ranges). X11's keysyms are XKB's: the Wayland backend's table reads them.
 struct KeyCodes {
   VirtualKey key;
   SDL_Keycode sdl;
-  unsigned long keysym;
 };
 constexpr KeyCodes kNamedKeyCodes[] = {
-    {kKeyEscape, SDLK_ESCAPE, XK_Escape},     {kKeyBackspace, SDLK_BACKSPACE, XK_BackSpace},
-    {kKeyTab, SDLK_TAB, XK_Tab},              {kKeyEnter, SDLK_RETURN, XK_Return},
-    {kKeyShift, SDLK_LSHIFT, XK_Shift_L},     {kKeyShift, SDLK_RSHIFT, XK_Shift_R},
-    {kKeyControl, SDLK_LCTRL, XK_Control_L},  {kKeyControl, SDLK_RCTRL, XK_Control_R},
-    {kKeyAlt, SDLK_LALT, XK_Alt_L},           {kKeyAlt, SDLK_RALT, XK_Alt_R},
-    {kKeySpace, SDLK_SPACE, XK_space},        {kKeyLeft, SDLK_LEFT, XK_Left},
-    {kKeyUp, SDLK_UP, XK_Up},                 {kKeyRight, SDLK_RIGHT, XK_Right},
-    {kKeyDown, SDLK_DOWN, XK_Down},
+    {kKeyEscape, SDLK_ESCAPE}, {kKeyBackspace, SDLK_BACKSPACE}, {kKeyTab, SDLK_TAB},
+    {kKeyEnter, SDLK_RETURN},  {kKeyShift, SDLK_LSHIFT},        {kKeyShift, SDLK_RSHIFT},
+    {kKeyControl, SDLK_LCTRL}, {kKeyControl, SDLK_RCTRL},       {kKeyAlt, SDLK_LALT},
+    {kKeyAlt, SDLK_RALT},      {kKeySpace, SDLK_SPACE},         {kKeyLeft, SDLK_LEFT},
+    {kKeyUp, SDLK_UP},         {kKeyRight, SDLK_RIGHT},         {kKeyDown, SDLK_DOWN},
 };
-
-// An X keysym at level 0 (lower-case letters) as a virtual-key number.
-int VirtualKeyForKeysym(unsigned long keysym) {
-  if (keysym >= XK_a && keysym <= XK_z) return static_cast<int>(keysym - XK_a) + kKeyA;
-  if (keysym >= XK_0 && keysym <= XK_9) return static_cast<int>(keysym - XK_0) + kKey0;
-  if (keysym >= XK_F1 && keysym <= XK_F12) return static_cast<int>(keysym - XK_F1) + kKeyF1;
-  for (const KeyCodes& codes : kNamedKeyCodes) {
-    if (codes.keysym == keysym) return codes.key;
-  }
-  return -1;
-}
 
 // Keeps freed memory in the process: the GL driver allocates and frees
 // large blocks every frame, and returning them to the system each time
@@ -287,7 +272,9 @@ void DesktopBackend::Finish() {
 
 void DesktopBackend::ReportKeysHeldNow() {
   std::vector<int> held;
-  for (unsigned long keysym : x11::KeysymsDown(impl_->window)) held.push_back(VirtualKeyForKeysym(keysym));
+  for (unsigned long keysym : x11::KeysymsDown(impl_->window)) {
+    held.push_back(VirtualKeyForKeysym(static_cast<uint32_t>(keysym)));
+  }
   int count = 0;
   const Uint8* down = SDL_GetKeyboardState(&count);
   for (int scancode = 0; scancode < count; ++scancode) {
