@@ -270,7 +270,7 @@ TEST_F(OffscreenGl, KeyEventsReachTheKeyboard) {
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
   pump();
-  EXPECT_EQ(TerminationSignal(), 0);
+  EXPECT_EQ(TerminationExitCode(), 0);
   EXPECT_FALSE(offscreen_->events.EndRequested());
 }
 

@@ -62,6 +62,20 @@
 
 namespace platform {
 
+// The window every backend opens for depth 0: its title, and where its
+// client area's top-left corner goes where the platform lets a program say
+// (in the display's logical pixels).
+constexpr const char* kWindowTitle = "Demo";
+constexpr int kWindowLeft = 32;
+constexpr int kWindowTop = 32;
+
+// The exit codes of termination requests, the same on every platform: a
+// shell's 128 + the POSIX signal's number, and the requests other platforms
+// have are mapped to the signal of the same meaning.
+constexpr int kHangUpExitCode = 128 + 1;      // SIGHUP: the terminal or console went away
+constexpr int kInterruptExitCode = 128 + 2;   // SIGINT: Ctrl+C
+constexpr int kTerminateExitCode = 128 + 15;  // SIGTERM: asked to end (the session ending)
+
 // How a backend is asked to open, beyond the mode.
 struct BackendOptions {
   // Draw without a display where the backend can (the desktop's offscreen

@@ -21,10 +21,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kWindowTitle = "Demo";
-constexpr int kWindowX = 32;
-constexpr int kWindowY = 32;
-
 // The named keys as SDL calls them (letters, digits and F1..F12 go by
 // ranges). X11's keysyms are XKB's: the Wayland backend's table reads them.
 struct KeyCodes {
@@ -154,7 +150,7 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
   Uint32 windowFlags = (gl ? SDL_WINDOW_OPENGL : 0) | (fullScreen ? 0 : SDL_WINDOW_HIDDEN);
   SDL_DisplayMode displayMode{};
   bool exactMode = false;
-  int x = kWindowX, y = kWindowY, width = mode.width, height = mode.height;
+  int x = kWindowLeft, y = kWindowTop, width = mode.width, height = mode.height;
   if (fullScreen) {
     exactMode = ChooseDisplayMode(mode, displayMode);
     windowFlags |= exactMode ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -336,7 +332,7 @@ void DesktopBackend::Handle(const SDL_Event& event) {
 }
 
 void DesktopBackend::CheckConnection() {
-  if (const int signal = TerminationSignal(); signal != 0) events_.TerminationRequested(128 + signal);
+  if (const int code = TerminationExitCode(); code != 0) events_.TerminationRequested(code);
   // Xlib ends the process itself when the X server goes: see
   // x11::EndOnConnectionLoss.
 }

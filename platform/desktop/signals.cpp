@@ -3,6 +3,8 @@
 #include <csignal>
 #include <initializer_list>
 
+#include "backend.h"
+
 namespace platform {
 
 namespace {
@@ -17,6 +19,13 @@ void InstallTerminationHandlers() {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
-int TerminationSignal() { return terminationSignal; }
+int TerminationExitCode() {
+  switch (terminationSignal) {
+    case SIGHUP: return kHangUpExitCode;
+    case SIGINT: return kInterruptExitCode;
+    case SIGTERM: return kTerminateExitCode;
+    default: return 0;
+  }
+}
 
 }  // namespace platform

@@ -10,7 +10,7 @@ namespace platform {
 
 // Installs the handlers; safe to call more than once.
 void InstallTerminationHandlers();
-// The termination signal received, or 0.
-int TerminationSignal();
+// The exit code the termination signal received asks for (backend.h), or 0.
+int TerminationExitCode();
 
 }  // namespace platform

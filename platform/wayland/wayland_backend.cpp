@@ -25,7 +25,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kWindowTitle = "Demo";
 // How long opening waits for the compositor's answers and the first
 // configure (a busy machine's compositor can be slow; a dead one is noticed
 // at once).
@@ -61,9 +60,9 @@ struct WaylandBackend::State {
 
   bool FullScreen() const { return mode.Kind() == DisplayKind::kFullScreen; }
   // Whether waits must give up: the run is ending.
-  bool Stopping() const { return events.EndRequested() || TerminationSignal() != 0; }
+  bool Stopping() const { return events.EndRequested() || TerminationExitCode() != 0; }
   void CheckSignals() {
-    if (const int signal = TerminationSignal(); signal != 0) events.TerminationRequested(128 + signal);
+    if (const int code = TerminationExitCode(); code != 0) events.TerminationRequested(code);
   }
 
   void Global(wl_registry* registry, uint32_t name, const char* interface, uint32_t version);

@@ -21,18 +21,10 @@ namespace platform {
 namespace {
 
 constexpr const wchar_t* kWindowClass = L"DemoWindow";
-constexpr const wchar_t* kWindowTitle = L"Demo";
-constexpr int kClientX = 32;
-constexpr int kClientY = 32;
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;  // a close box, no sizing
 constexpr DWORD kFullScreenStyle = WS_POPUP;
 // Windows 10 1803 and later; older systems refuse the flag.
 constexpr DWORD kHighResolutionTimer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-
-// Exit codes of termination requests, numbered as the desktop's signals.
-constexpr int kInterruptExit = 128 + 2;  // Ctrl+C, Ctrl+Break: SIGINT
-constexpr int kHangUpExit = 128 + 1;     // the console closed: SIGHUP
-constexpr int kTerminateExit = 128 + 15; // the session ends: SIGTERM
 
 // What the console's control handler, which Windows runs on a thread of
 // its own, shares with the program's thread.
@@ -43,14 +35,19 @@ struct ConsoleRequests {
 };
 ConsoleRequests console;
 
+// The core's window title (plain ASCII) as Win32's wide strings take it.
+std::wstring WideTitle() {
+  return std::wstring(kWindowTitle, kWindowTitle + std::char_traits<char>::length(kWindowTitle));
+}
+
 BOOL WINAPI OnConsoleControl(DWORD type) {
-  int code = kTerminateExit;
-  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) code = kInterruptExit;
-  if (type == CTRL_CLOSE_EVENT) code = kHangUpExit;
+  int code = kTerminateExitCode;
+  if (type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT) code = kInterruptExitCode;
+  if (type == CTRL_CLOSE_EVENT) code = kHangUpExitCode;
   int none = 0;
   console.exitCode.compare_exchange_strong(none, code);
   SetEvent(console.wake);
-  if (code != kInterruptExit) {
+  if (code != kInterruptExitCode) {
     // Windows ends the process once this returns: let the program close
     // first, and never leave the display in its mode.
     WaitForSingleObject(console.closed, 4000);
@@ -106,7 +103,7 @@ int AtDpi(int length, UINT dpi) { return MulDiv(length, static_cast<int>(std::ma
 // The window's client area on the desktop at `dpi`: the picture's size and
 // the place (32, 32), both scaled.
 RECT ClientRectAt(const GraphicsMode& mode, UINT dpi) {
-  const int x = AtDpi(kClientX, dpi), y = AtDpi(kClientY, dpi);
+  const int x = AtDpi(kWindowLeft, dpi), y = AtDpi(kWindowTop, dpi);
   return RECT{x, y, x + AtDpi(mode.width, dpi), y + AtDpi(mode.height, dpi)};
 }
 
@@ -247,7 +244,7 @@ bool WindowsBackend::Open(DisplayError& error) {
     windowRect = WindowRectFor(screenRect_, style, SystemDpi());
   }
   SetLastError(ERROR_SUCCESS);
-  window_ = CreateWindowExW(exStyle, kWindowClass, kWindowTitle, style, windowRect.left, windowRect.top,
+  window_ = CreateWindowExW(exStyle, kWindowClass, WideTitle().c_str(), style, windowRect.left, windowRect.top,
                             windowRect.right - windowRect.left, windowRect.bottom - windowRect.top,
                             nullptr, nullptr, instance, this);
   if (window_ == nullptr) {
@@ -392,9 +389,9 @@ LRESULT WindowsBackend::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // exit code of its own (wine's end of session does at once, with 0):
       // the program ends here, the mode back, with the session's code.
       if (wParam) {
-        events_.TerminationRequested(kTerminateExit);
-        Close(kTerminateExit);
-        ExitProcess(kTerminateExit);
+        events_.TerminationRequested(kTerminateExitCode);
+        Close(kTerminateExitCode);
+        ExitProcess(kTerminateExitCode);
       }
       return 0;
     default:
