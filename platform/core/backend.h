@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "clock.h"
 #include "display_error.h"
@@ -81,7 +82,10 @@ class BackendEvents {
   void KeyPressed(int key, bool repeat) { if (IsProgramKey(key)) keys_.Pressed(key, repeat); }
   void KeyReleased(int key) { if (IsProgramKey(key)) keys_.Released(key); }
   void FocusLost() { keys_.FocusLost(); }
-  void FocusGained(std::span<const int> keysDown) { keys_.FocusGained(keysDown); }
+  void FocusGained(std::span<const int> keysDown) {
+    ++focusGainedReports_;
+    keys_.FocusGained(keysDown);
+  }
   // A full-screen display minimised away (true) or back (false): nothing
   // is drawn or presented between.
   void DisplayLost(bool lost) { display_.DisplayLost(lost); }
@@ -98,6 +102,9 @@ class BackendEvents {
   bool EndRequested() const { return ended_; }
   int ExitCode() const { return exitCode_; }
   const DisplayError* Failure() const { return failed_ ? &failure_ : nullptr; }
+  // How many times the focus was reported gained: the contract suite
+  // checks the report at open.
+  int FocusGainedReports() const { return focusGainedReports_; }
 
  private:
   const char* program_;
@@ -107,6 +114,7 @@ class BackendEvents {
   int exitCode_ = 0;
   bool failed_ = false;
   DisplayError failure_;
+  int focusGainedReports_ = 0;
 };
 
 class Backend {
@@ -131,6 +139,10 @@ class Backend {
   virtual void PumpEvents(Nanos deadline) = 0;
   // The program ends with `exitCode`; the backend is destroyed next.
   virtual void Close(int /*exitCode*/) {}
+  // For tests: what the display shows of the program's picture area, as
+  // 0xFFRRGGBB pixels, top row first, at the display's own size; empty
+  // where the backend cannot read its display back.
+  virtual std::vector<uint32_t> ReadShown() { return {}; }
 };
 
 // Opens this build's backend for `mode`, reporting to `events`; null, with
