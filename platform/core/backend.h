@@ -79,7 +79,11 @@ class BackendEvents {
       : program_(program), keys_(keys), display_(display) {}
 
   // `key` is a virtual-key number; others are dropped.
-  void KeyPressed(int key, bool repeat) { if (IsProgramKey(key)) keys_.Pressed(key, repeat); }
+  void KeyPressed(int key, bool repeat) {
+    ++keyPressReports_;
+    if (repeat) ++keyRepeatReports_;
+    if (IsProgramKey(key)) keys_.Pressed(key, repeat);
+  }
   void KeyReleased(int key) { if (IsProgramKey(key)) keys_.Released(key); }
   void FocusLost() { keys_.FocusLost(); }
   void FocusGained(std::span<const int> keysDown) {
@@ -102,9 +106,11 @@ class BackendEvents {
   bool EndRequested() const { return ended_; }
   int ExitCode() const { return exitCode_; }
   const DisplayError* Failure() const { return failed_ ? &failure_ : nullptr; }
-  // How many times the focus was reported gained: the contract suite
-  // checks the report at open.
+  // For the contract suite: how many times the focus was reported gained.
   int FocusGainedReports() const { return focusGainedReports_; }
+  // How many key presses were reported, and how many of them as repeats.
+  int KeyPressReports() const { return keyPressReports_; }
+  int KeyRepeatReports() const { return keyRepeatReports_; }
 
  private:
   const char* program_;
@@ -115,6 +121,8 @@ class BackendEvents {
   bool failed_ = false;
   DisplayError failure_;
   int focusGainedReports_ = 0;
+  int keyPressReports_ = 0;
+  int keyRepeatReports_ = 0;
 };
 
 class Backend {

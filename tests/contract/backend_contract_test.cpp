@@ -15,13 +15,17 @@
 //  - an open with no display reachable is a DisplayError whose message
 //    names the cause (run only where the runner has made the display
 //    unreachable and says so with DEMOS_CONTRACT_NO_DISPLAY=1).
-// Keys with their repeat flag and the ignored close request need input from
-// outside the program: the end-to-end tests send it.
+//  - with input from the runner (DEMOS_CONTRACT_INPUT_DIR, where the suite
+//    and the runner leave each other files): a key held for a while and
+//    released reaches the core as one press, its auto-repeats flagged as
+//    such, down while held; and, where the runner can send one
+//    (DEMOS_CONTRACT_CLOSE=1), a close request is ignored.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -247,6 +251,48 @@ TEST_F(BackendContract, OnlyAFramesChangedPixelsChangeOnScreen) {
     present(picture);
     ASSERT_TRUE(PumpUntil(backend_->Now() + kGenerousWait, [&] { return shows(picture); })) << mismatch;
   }
+}
+
+// The runner's side of the conversation: files in DEMOS_CONTRACT_INPUT_DIR.
+bool RunnerSaid(const std::string& dir, const char* name) { return std::ifstream(dir + "/" + name).good(); }
+void TellRunner(const std::string& dir, const char* name) { std::ofstream(dir + "/" + name) << "ready\n"; }
+
+TEST_F(BackendContract, KeysAndCloseRequestFromOutside) {
+  const char* inputDir = std::getenv("DEMOS_CONTRACT_INPUT_DIR");
+  if (inputDir == nullptr) GTEST_SKIP() << "needs a runner that sends keys (DEMOS_CONTRACT_INPUT_DIR)";
+  const std::string dir = inputDir;
+  constexpr int kKeyA = 'A';
+  constexpr Nanos kRunnerWait = 60'000 * kNanosPerMilli;  // wine or weston on a busy machine
+  // A picture, so that the window shows (a compositor maps it only then)
+  // and can have the focus.
+  const Picture picture = Filled(0xFF336699u);
+  const DamageRegion whole(Rect{0, 0, kWidth, kHeight});
+  backend_->FrameScreen().Show(picture.data(), kWidth, kHeight, FrameDamage{whole, whole}, false);
+  ASSERT_TRUE(PumpUntil(backend_->Now() + kGenerousWait, [&] { return events_.FocusGainedReports() > 0; }))
+      << "no focus before the keys";
+  TellRunner(dir, "ready-for-keys");
+  ASSERT_TRUE(PumpUntil(backend_->Now() + kRunnerWait, [&] { return keys_.Down(kKeyA); }))
+      << "the key held by the runner never showed as down";
+  ASSERT_TRUE(PumpUntil(backend_->Now() + kRunnerWait, [&] { return !keys_.Down(kKeyA); }))
+      << "the key released by the runner stayed down";
+  std::cout << "key held: " << events_.KeyPressReports() << " press report(s), " << events_.KeyRepeatReports()
+            << " of them auto-repeats\n";
+  // Held for a second and more, once pressed: repeats counted as presses
+  // would show here.
+  EXPECT_EQ(keys_.Hits(kKeyA), 1);
+  EXPECT_EQ(events_.KeyPressReports() - events_.KeyRepeatReports(), 1);
+
+  if (std::getenv("DEMOS_CONTRACT_CLOSE") == nullptr) {
+    std::cout << "close request: not sent by this runner\n";
+    return;
+  }
+  TellRunner(dir, "ready-for-close");
+  ASSERT_TRUE(PumpUntil(backend_->Now() + kRunnerWait, [&] { return RunnerSaid(dir, "close-sent"); }))
+      << "the runner never said it sent the close request";
+  // The request has been delivered to the window by now; a second of
+  // pumping takes it in.
+  PumpUntil(backend_->Now() + 1000 * kNanosPerMilli, [] { return false; });
+  EXPECT_FALSE(events_.EndRequested()) << "the run ended on a close request";
 }
 
 TEST(BackendContractWithoutDisplay, FailedOpenIsADisplayErrorThatSaysWhy) {

@@ -6,8 +6,11 @@
 #             private Xvfb; see wayland_lib.sh)
 #   windows   the Windows backend under wine on a private Xvfb, in a wine
 #             prefix of its own
-# then its failed-open case with no display reachable (DISPLAY and
-# WAYLAND_DISPLAY unset). The suite's own lines (the deadline lateness, the
+# then, with input from here, a key held and released (xdotool on the X
+# server; weston passes it on) and, under a window manager on X11, a close
+# request; then its failed-open case with no display reachable (DISPLAY
+# and WAYLAND_DISPLAY unset). Wayland's close box is checked by
+# wayland_e2e.sh, which finds the window in screenshots. The suite's own lines (the deadline lateness, the
 # clock's steps, the failed open's message) are printed for the log.
 # Usage: backend_contract_e2e.sh PLACE PATH/TO/backend_contract_test[.exe]
 set -euo pipefail
@@ -20,6 +23,8 @@ SUITE="${2:?usage: backend_contract_e2e.sh x11|wayland|windows PATH/TO/backend_c
 WINE_RUN="$E2E_DIR/../../scripts/wine-run.sh"
 WINE_PREFIX_STARTED=""
 RUNNER=()
+# The cases that need nothing from here.
+WITHOUT_INPUT='-BackendContractWithoutDisplay.*:BackendContract.KeysAndCloseRequestFromOutside'
 
 contract_cleanup() {
   e2e_cleanup
@@ -39,18 +44,62 @@ run_suite() {
   grep -q '^\[  PASSED  \]' "$E2E_WORK/$name.log" || fail "the contract suite ran no case on $PLACE ($name)"
 }
 
+# waiting_for_runner NAME FILE: the suite has left FILE; 2 once it has ended.
+waiting_for_runner() {
+  [[ -e "$2" ]] && return 0
+  program_running "$1" || return 2
+  return 1
+}
+
+# run_with_input CLOSE [ENV...]: the suite's input case, a key held 1.5 s
+# sent to it once it says it is ready, and a close request to its window
+# when CLOSE is "close" (a window manager must run).
+run_with_input() {
+  local close="$1" input="$E2E_WORK/input" status=0 window
+  shift
+  mkdir -p "$input"
+  local close_env=()
+  [[ "$close" == close ]] && close_env=(DEMOS_CONTRACT_CLOSE=1)
+  start_program input 300 env "$@" "${close_env[@]}" DEMOS_CONTRACT_INPUT_DIR="$input" "${RUNNER[@]}" "$SUITE" \
+    --gtest_filter=BackendContract.KeysAndCloseRequestFromOutside
+  WAIT_INTERVAL=0.1 wait_until 120000 waiting_for_runner input "$input/ready-for-keys" || status=$?
+  [[ "$status" -eq 0 ]] || fail "the suite never got ready for keys: $(tail -n 20 "$E2E_WORK/input.log")"
+  timeout -k 1 5 xdotool keydown a || fail "xdotool could not press a key"
+  sleep 1.5
+  timeout -k 1 5 xdotool keyup a || fail "xdotool could not release a key"
+  if [[ "$close" == close ]]; then
+    WAIT_INTERVAL=0.1 wait_until 120000 waiting_for_runner input "$input/ready-for-close" || status=$?
+    [[ "$status" -eq 0 ]] || fail "the suite never got ready for the close request: $(tail -n 20 "$E2E_WORK/input.log")"
+    window="$(find_window input)"
+    timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the suite's window"
+    # Delivered once the window manager has passed it on: a round trip
+    # to the server after it is enough, and a moment more is generous.
+    timeout -k 1 5 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null
+    sleep 0.5
+    touch "$input/close-sent"
+  fi
+  status="$(wait_for_end input 120000)"
+  cat "$E2E_WORK/input.log"
+  [[ "$status" == "exit 0" ]] || fail "the contract suite's input case failed on $PLACE ($status)"
+}
+
 main() {
   e2e_init "backend_contract_$PLACE"
   trap contract_cleanup EXIT
   case "$PLACE" in
     x11)
       start_xvfb 1024x768x24 300
-      run_suite with_display '-BackendContractWithoutDisplay.*' -u WAYLAND_DISPLAY DEMOS_DISPLAY=x11
+      run_suite with_display "$WITHOUT_INPUT" -u WAYLAND_DISPLAY DEMOS_DISPLAY=x11
+      # A window manager that passes close requests on, proven to on a plain client.
+      start_window_manager
+      check_close_request_is_delivered
+      run_with_input close -u WAYLAND_DISPLAY DEMOS_DISPLAY=x11
       ;;
     wayland)
       start_weston 1024 768
-      run_suite with_display '-BackendContractWithoutDisplay.*' DEMOS_DISPLAY=wayland \
+      run_suite with_display "$WITHOUT_INPUT" DEMOS_DISPLAY=wayland \
         WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME"
+      run_with_input no-close DEMOS_DISPLAY=wayland WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME"
       ;;
     windows)
       start_xvfb 1024x768x24 300
@@ -59,7 +108,7 @@ main() {
       # wine's cold start on a busy machine takes many seconds.
       timeout -k 2 120 bash "$WINE_RUN" --start "$DEMOS_WINEPREFIX" || fail "wine did not start"
       RUNNER=(bash "$WINE_RUN")
-      run_suite with_display '-BackendContractWithoutDisplay.*'
+      run_suite with_display "$WITHOUT_INPUT"
       ;;
     *) fail "no place '$PLACE' (x11, wayland or windows)" ;;
   esac
