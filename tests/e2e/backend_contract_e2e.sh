@@ -7,8 +7,8 @@
 #   windows   the Windows backend under wine on a private Xvfb, in a wine
 #             prefix of its own
 # then, with input from here, a key held and released (xdotool on the X
-# server; weston passes it on) and, under a window manager on X11, a close
-# request; then its failed-open case with no display reachable (DISPLAY
+# server; weston passes it on) and, under a window manager on X11 (and
+# wine's windows there), a close request; then its failed-open case with no display reachable (DISPLAY
 # and WAYLAND_DISPLAY unset). Wayland's close box is checked by
 # wayland_e2e.sh, which finds the window in screenshots. The suite's own lines (the deadline lateness, the
 # clock's steps, the failed open's message) are printed for the log.
@@ -70,7 +70,11 @@ run_with_input() {
   if [[ "$close" == close ]]; then
     WAIT_INTERVAL=0.1 wait_until 120000 waiting_for_runner input "$input/ready-for-close" || status=$?
     [[ "$status" -eq 0 ]] || fail "the suite never got ready for the close request: $(tail -n 20 "$E2E_WORK/input.log")"
-    window="$(find_window input)"
+    if [[ "$PLACE" == windows ]]; then
+      window="$(find_window_named Demo)"  # wine's own process, not the one started here
+    else
+      window="$(find_window input)"
+    fi
     timeout -k 1 5 wmctrl -i -c "$window" || fail "wmctrl could not ask to close the suite's window"
     # Delivered once the window manager has passed it on: a round trip
     # to the server after it is enough, and a moment more is generous.
@@ -109,6 +113,9 @@ main() {
       timeout -k 2 120 bash "$WINE_RUN" --start "$DEMOS_WINEPREFIX" || fail "wine did not start"
       RUNNER=(bash "$WINE_RUN")
       run_suite with_display "$WITHOUT_INPUT"
+      start_window_manager
+      check_close_request_is_delivered
+      run_with_input close
       ;;
     *) fail "no place '$PLACE' (x11, wayland or windows)" ;;
   esac
