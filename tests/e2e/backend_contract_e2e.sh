@@ -7,11 +7,13 @@
 #   windows   the Windows backend under wine on a private Xvfb, in a wine
 #             prefix of its own
 # then, with input from here, a key held and released (xdotool on the X
-# server; weston passes it on) and, under a window manager on X11 (and
-# wine's windows there), a close request; then its failed-open case with no display reachable (DISPLAY
-# and WAYLAND_DISPLAY unset). Wayland's close box is checked by
-# wayland_e2e.sh, which finds the window in screenshots. The suite's own lines (the deadline lateness, the
-# clock's steps, the failed open's message) are printed for the log.
+# server; weston passes it on) and, under a window manager (X11 and
+# wine's windows there), a close request; then the failed open with no
+# display reachable (DISPLAY and WAYLAND_DISPLAY unset; on Wayland, the
+# Wayland backend given a socket nobody answers on). Wayland's close box
+# and its frames on the screen are checked by wayland_e2e.sh, which finds
+# the window in screenshots. The suite's own lines (the deadline lateness,
+# the clock's steps, the failed open's message) are printed for the log.
 # Usage: backend_contract_e2e.sh PLACE PATH/TO/backend_contract_test[.exe]
 set -euo pipefail
 
@@ -132,9 +134,10 @@ main() {
         WAYLAND_DISPLAY=no-compositor-here XDG_RUNTIME_DIR="$WESTON_RUNTIME" DEMOS_CONTRACT_NO_DISPLAY=1
       ;;
     windows)
-      # wine itself needs the X server to run at all: what the program says
-      # where wine has no display is checked by windows_e2e.sh.
-      note "failed open: left to windows_e2e.sh (wine cannot run without a display)"
+      # wine, in the prefix started on the X server, then has no display
+      # driver for the program.
+      run_suite without_display 'BackendContractWithoutDisplay.*' -u DISPLAY -u WAYLAND_DISPLAY \
+        DEMOS_CONTRACT_NO_DISPLAY=1
       ;;
   esac
   note "PASS"
