@@ -103,9 +103,12 @@ main() {
       ;;
     wayland)
       start_weston 1024 768
-      run_suite with_display "$WITHOUT_INPUT" DEMOS_DISPLAY=wayland \
-        WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME"
-      run_with_input no-close DEMOS_DISPLAY=wayland WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME"
+      # Full stacks in a sanitizer build, so that the suppressions tell
+      # libdecor's allocations from ours (as start_wayland_client does).
+      local wayland_env=(DEMOS_DISPLAY=wayland WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME"
+                         ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0")
+      run_suite with_display "$WITHOUT_INPUT" "${wayland_env[@]}"
+      run_with_input no-close "${wayland_env[@]}"
       ;;
     windows)
       start_xvfb 1024x768x24 300
