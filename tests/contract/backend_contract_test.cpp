@@ -91,8 +91,10 @@ TEST_F(BackendContract, ClockIsFinerThanAMillisecond) {
   int changes = 0, subMillisecondSteps = 0, offWholeMillisecond = 0;
   Nanos previous = backend_->Now(), smallestStep = kGenerousWait;
   const Nanos limit = previous + kGenerousWait;
-  while (changes < 1000 && previous < limit) {
+  // Bounded by reads too: a clock that never moves never reaches the limit.
+  for (int64_t reads = 0; changes < 1000 && reads < 100'000'000; ++reads) {
     const Nanos now = backend_->Now();
+    if (now >= limit) break;
     if (now == previous) continue;
     ++changes;
     smallestStep = std::min(smallestStep, now - previous);
