@@ -1,7 +1,7 @@
 // The backend contract (platform/core/backend.h) checked on a real backend:
 // one source, built against whichever backend this build links and run on
-// each place's real display by a runner of its own (tests/contract/). A
-// new backend is done when this suite passes on it.
+// each place's real display by tests/e2e/backend_contract_e2e.sh (label
+// contract). A new backend is done when this suite passes on it.
 //
 // What is checked, on an 800 x 600 window opened with OpenBackend:
 //  - Now never goes back and is finer than a millisecond;
@@ -14,7 +14,7 @@
 //    back where the backend can (Backend::ReadShown; skipped elsewhere);
 //  - an open with no display reachable is a DisplayError whose message
 //    names the cause (run only where the runner has made the display
-//    unreachable and says so with DEMOS_CONTRACT_NO_DISPLAY=1).
+//    unreachable and says so with DEMOS_CONTRACT_NO_DISPLAY=1);
 //  - with input from the runner (DEMOS_CONTRACT_INPUT_DIR, where the suite
 //    and the runner leave each other files): a key held for a while and
 //    released reaches the core as one press, its auto-repeats flagged as
