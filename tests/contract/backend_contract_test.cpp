@@ -11,7 +11,9 @@
 //  - the focus is reported gained at open, and not again while nothing
 //    happens to the window;
 //  - a frame's changed pixels, and only they, change on the screen, read
-//    back where the backend can (Backend::ReadShown; skipped elsewhere);
+//    back where the backend can (Backend::ReadShown), or else found in
+//    screenshots the runner takes (DEMOS_CONTRACT_SCREENSHOT_DIR), or
+//    else skipped;
 //  - an open with no display reachable is a DisplayError whose message
 //    names the cause (run only where the runner has made the display
 //    unreachable and says so with DEMOS_CONTRACT_NO_DISPLAY=1);
@@ -197,6 +199,24 @@ std::string Mismatch(const std::vector<uint32_t>& shown, const Picture& picture)
          std::to_string(first / kWidth) + ")";
 }
 
+// A screenshot from the runner: a binary PPM (P6, 8 bits) as 0xFFRRGGBB
+// pixels, top row first; empty if it cannot be read.
+std::vector<uint32_t> ReadPpm(const std::string& path, int& width, int& height) {
+  std::ifstream file(path, std::ios::binary);
+  std::string magic;
+  int maxValue = 0;
+  file >> magic >> width >> height >> maxValue;
+  file.get();  // the one white space before the pixels
+  if (!file || magic != "P6" || maxValue != 255 || width <= 0 || height <= 0) return {};
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(width) * height * 3);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return {};
+  std::vector<uint32_t> pixels(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = 0xFF000000u | uint32_t{bytes[i * 3]} << 16 | uint32_t{bytes[i * 3 + 1]} << 8 | bytes[i * 3 + 2];
+  }
+  return pixels;
+}
+
 TEST_F(BackendContract, OnlyAFramesChangedPixelsChangeOnScreen) {
   Screen& screen = backend_->FrameScreen();
   // Frames alternate between two buffers as the compositor's do: each stays
@@ -211,9 +231,41 @@ TEST_F(BackendContract, OnlyAFramesChangedPixelsChangeOnScreen) {
     presented.push_back(picture);
     screen.Show(presented.back().data(), kWidth, kHeight, damage, false);
   };
+  // Where the backend cannot read its display, the runner may take
+  // screenshots of the whole screen (DEMOS_CONTRACT_SCREENSHOT_DIR): the
+  // window is found in the first by the first picture's top-left pixel.
+  const char* screenshotDir = std::getenv("DEMOS_CONTRACT_SCREENSHOT_DIR");
+  int screenshots = 0, windowX = -1, windowY = -1;
+  const auto screenshotOfWindow = [&](uint32_t topLeft) {
+    const std::string shot = std::string(screenshotDir) + "/shot-" + std::to_string(++screenshots);
+    std::ofstream(shot + ".request") << "\n";
+    // The backend keeps handling its events while the runner takes it.
+    if (!PumpUntil(backend_->Now() + kGenerousWait, [&] { return std::ifstream(shot + ".ppm").good(); })) return Picture{};
+    int width = 0, height = 0;
+    const std::vector<uint32_t> screen = ReadPpm(shot + ".ppm", width, height);
+    if (windowX < 0) {
+      const auto found = std::find(screen.begin(), screen.end(), topLeft | 0xFF000000u);
+      if (found == screen.end()) return Picture{};
+      windowX = static_cast<int>((found - screen.begin()) % width);
+      windowY = static_cast<int>((found - screen.begin()) / width);
+    }
+    if (windowX + kWidth > width || windowY + kHeight > height) return Picture{};
+    Picture window(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      std::copy_n(screen.begin() + static_cast<std::ptrdiff_t>(windowY + y) * width + windowX, kWidth,
+                  window.begin() + static_cast<std::ptrdiff_t>(y) * kWidth);
+    }
+    return window;
+  };
+  const auto readShown = [&](const Picture& expected) {
+    std::vector<uint32_t> shown = backend_->ReadShown();
+    if (shown.empty() && screenshotDir != nullptr) shown = screenshotOfWindow(FramePixel(expected[0]));
+    return shown;
+  };
+
   std::string mismatch;
   const auto shows = [&](const Picture& picture) {
-    const std::vector<uint32_t> shown = backend_->ReadShown();
+    const std::vector<uint32_t> shown = readShown(picture);
     if (shown.size() != picture.size()) {
       mismatch = "read back " + std::to_string(shown.size()) + " pixels";
       return false;
@@ -224,7 +276,9 @@ TEST_F(BackendContract, OnlyAFramesChangedPixelsChangeOnScreen) {
 
   const Picture background = Filled(0xFF204060u);
   present(background);
-  if (backend_->ReadShown().empty()) GTEST_SKIP() << "this backend cannot read back what its display shows";
+  if (backend_->ReadShown().empty() && screenshotDir == nullptr) {
+    GTEST_SKIP() << "this backend cannot read back what its display shows, and the runner takes no screenshots";
+  }
   // Until the window is mapped and shown, a present may go nowhere: the
   // whole first picture again until the screen has it.
   ASSERT_TRUE(PumpUntil(backend_->Now() + kGenerousWait, [&] {

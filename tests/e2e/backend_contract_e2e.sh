@@ -10,9 +10,10 @@
 # server; weston passes it on) and, under a window manager (X11 and
 # wine's windows there), a close request; then the failed open with no
 # display reachable (DISPLAY and WAYLAND_DISPLAY unset; on Wayland, the
-# Wayland backend given a socket nobody answers on). Wayland's close box
-# and its frames on the screen are checked by wayland_e2e.sh, which finds
-# the window in screenshots. The suite's own lines (the deadline lateness,
+# Wayland backend given a socket nobody answers on). The Wayland backend
+# cannot read back the compositor's screen: the suite finds its frames in
+# screenshots taken here. Wayland's close box is checked by wayland_e2e.sh,
+# which finds the window's title bar in screenshots. The suite's own lines (the deadline lateness,
 # the clock's steps, the failed open's message) are printed for the log.
 # Usage: backend_contract_e2e.sh PLACE PATH/TO/backend_contract_test[.exe]
 set -euo pipefail
@@ -43,6 +44,31 @@ run_suite() {
     >"$E2E_WORK/$name.log" 2>&1 || status=$?
   cat "$E2E_WORK/$name.log"
   [[ "$status" -eq 0 ]] || fail "the contract suite failed on $PLACE ($name, status $status)"
+  grep -q '^\[  PASSED  \]' "$E2E_WORK/$name.log" || fail "the contract suite ran no case on $PLACE ($name)"
+}
+
+# run_suite_taking_screenshots NAME GTEST_FILTER [ENV...]: run_suite for a
+# backend that cannot read its display back: the suite asks for
+# screenshots of the whole screen (shot-N.request) and finds its window in
+# them (shot-N.ppm, each written whole before it shows under that name).
+run_suite_taking_screenshots() {
+  local name="$1" filter="$2" shots="$E2E_WORK/screenshots" request status
+  shift 2
+  mkdir -p "$shots"
+  start_program "$name" 300 env "$@" DEMOS_CONTRACT_SCREENSHOT_DIR="$shots" "${RUNNER[@]}" "$SUITE" \
+    --gtest_filter="$filter"
+  # Bounded by the suite's own time limit: it ends, or is ended, by then.
+  while program_running "$name"; do
+    for request in "$shots"/*.request; do
+      [[ -e "$request" && ! -e "${request%.request}.ppm" ]] || continue
+      grab_screen "$shots/taking.ppm"
+      mv "$shots/taking.ppm" "${request%.request}.ppm"
+    done
+    sleep 0.05
+  done
+  status="$(wait_for_end "$name" "$END_LIMIT_MS")"
+  cat "$E2E_WORK/$name.log"
+  [[ "$status" == "exit 0" ]] || fail "the contract suite failed on $PLACE ($name, $status)"
   grep -q '^\[  PASSED  \]' "$E2E_WORK/$name.log" || fail "the contract suite ran no case on $PLACE ($name)"
 }
 
@@ -107,7 +133,11 @@ main() {
       # libdecor's allocations from ours (as start_wayland_client does).
       local wayland_env=(DEMOS_DISPLAY=wayland WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME"
                          ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0")
-      run_suite with_display "$WITHOUT_INPUT" "${wayland_env[@]}"
+      # The pointer where no 800 x 600 window placed by weston reaches
+      # (its right edge, below the panel), so that weston's cursor is not
+      # in the window in the screenshots.
+      move_pointer 1015 60
+      run_suite_taking_screenshots with_display "$WITHOUT_INPUT" "${wayland_env[@]}"
       run_with_input no-close "${wayland_env[@]}"
       ;;
     windows)
@@ -132,7 +162,6 @@ main() {
     wayland)
       # The Wayland backend itself, asked for alone, with no compositor
       # on the socket it is given.
-      note "the Wayland backend cannot read back the compositor's screen: the frame check is skipped there"
       run_suite without_display 'BackendContractWithoutDisplay.*' -u DISPLAY DEMOS_DISPLAY=wayland \
         WAYLAND_DISPLAY=no-compositor-here XDG_RUNTIME_DIR="$WESTON_RUNTIME" DEMOS_CONTRACT_NO_DISPLAY=1
       ;;
