@@ -53,6 +53,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "clock.h"
 #include "display_error.h"
@@ -92,10 +93,17 @@ class BackendEvents {
       : program_(program), keys_(keys), display_(display) {}
 
   // `key` is a virtual-key number; others are dropped.
-  void KeyPressed(int key, bool repeat) { if (IsProgramKey(key)) keys_.Pressed(key, repeat); }
+  void KeyPressed(int key, bool repeat) {
+    ++keyPressReports_;
+    if (repeat) ++keyRepeatReports_;
+    if (IsProgramKey(key)) keys_.Pressed(key, repeat);
+  }
   void KeyReleased(int key) { if (IsProgramKey(key)) keys_.Released(key); }
   void FocusLost() { keys_.FocusLost(); }
-  void FocusGained(std::span<const int> keysDown) { keys_.FocusGained(keysDown); }
+  void FocusGained(std::span<const int> keysDown) {
+    ++focusGainedReports_;
+    keys_.FocusGained(keysDown);
+  }
   // A full-screen display minimised away (true) or back (false): nothing
   // is drawn or presented between.
   void DisplayLost(bool lost) { display_.DisplayLost(lost); }
@@ -112,6 +120,11 @@ class BackendEvents {
   bool EndRequested() const { return ended_; }
   int ExitCode() const { return exitCode_; }
   const DisplayError* Failure() const { return failed_ ? &failure_ : nullptr; }
+  // For the contract suite: how many times the focus was reported gained.
+  int FocusGainedReports() const { return focusGainedReports_; }
+  // How many key presses were reported, and how many of them as repeats.
+  int KeyPressReports() const { return keyPressReports_; }
+  int KeyRepeatReports() const { return keyRepeatReports_; }
 
  private:
   const char* program_;
@@ -121,6 +134,9 @@ class BackendEvents {
   int exitCode_ = 0;
   bool failed_ = false;
   DisplayError failure_;
+  int focusGainedReports_ = 0;
+  int keyPressReports_ = 0;
+  int keyRepeatReports_ = 0;
 };
 
 class Backend {
@@ -145,6 +161,10 @@ class Backend {
   virtual void PumpEvents(Nanos deadline) = 0;
   // The program ends with `exitCode`; the backend is destroyed next.
   virtual void Close(int /*exitCode*/) {}
+  // For tests: what the display shows of the program's picture area, as
+  // 0xFFRRGGBB pixels, top row first, at the display's own size; empty
+  // where the backend cannot read its display back.
+  virtual std::vector<uint32_t> ReadShown() { return {}; }
 };
 
 // Opens this build's backend for `mode`, reporting to `events`; null, with

@@ -48,6 +48,7 @@ class DesktopBackend : public Backend {
   bool VsyncOffered() const override { return vsyncOffered_; }
   Nanos Now() override;
   void PumpEvents(Nanos deadline) override;
+  std::vector<uint32_t> ReadShown() override { return ReadScreen(); }
 
   // For tests and benchmarks: the SDL video driver in use, the window's
   // GL surface, what the screen shows, and a wait until OpenGL has

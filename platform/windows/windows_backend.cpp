@@ -158,6 +158,7 @@ class WindowsBackend : public Backend {
   Nanos Now() override { return SystemClock().Now(); }
   void PumpEvents(Nanos deadline) override;
   void Close(int exitCode) override;
+  std::vector<uint32_t> ReadShown() override;
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -193,6 +194,39 @@ class WindowsBackend : public Backend {
   DisplayModeSwitch modeSwitch_;
   std::unique_ptr<GdiScreen> screen_;
 };
+
+// The client area copied from the window's DC into a top-down 32-bit DIB:
+// what the desktop shows there, as a screenshot would.
+std::vector<uint32_t> WindowsBackend::ReadShown() {
+  const int width = screenRect_.right - screenRect_.left, height = screenRect_.bottom - screenRect_.top;
+  if (window_ == nullptr || width <= 0 || height <= 0) return {};
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint32_t> pixels;
+  const HDC windowDc = GetDC(window_);
+  const HDC memoryDc = CreateCompatibleDC(windowDc);
+  void* bits = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (memoryDc != nullptr && bitmap != nullptr) {
+    const HGDIOBJ previous = SelectObject(memoryDc, bitmap);
+    if (BitBlt(memoryDc, 0, 0, width, height, windowDc, 0, 0, SRCCOPY)) {
+      GdiFlush();
+      const auto* read = static_cast<const uint32_t*>(bits);
+      pixels.assign(read, read + static_cast<std::size_t>(width) * height);
+      for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
+    }
+    SelectObject(memoryDc, previous);
+  }
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  if (memoryDc != nullptr) DeleteDC(memoryDc);
+  ReleaseDC(window_, windowDc);
+  return pixels;
+}
 
 bool WindowsBackend::Open(DisplayError& error) {
   // Both handles live as long as the process: the handler may still run
