@@ -261,6 +261,18 @@ focus_window() {
   wait_until 10000 has_input_focus "$1" || fail "window $1 was activated but did not get the keyboard focus within 10 s"
 }
 
+# check_escape_press_ends NAME: one press of Escape ends the program started
+# as NAME (swirl) with status 0 within END_LIMIT_MS. The caller gives its
+# window the focus first.
+check_escape_press_ends() {
+  local status
+  timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
+  status="$(wait_for_end "$1" "$END_LIMIT_MS")"
+  [[ "$status" == "exit 0" ]] \
+    || fail "after Escape $1 should exit with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
+  note "$1: Escape: exit 0"
+}
+
 # has_input_focus WINDOW: the X server's keyboard focus is on it.
 has_input_focus() {
   [[ "$(timeout -k 1 5 xdotool getwindowfocus -f 2>/dev/null)" == "$1" ]]

@@ -13,15 +13,6 @@ SWIRL="${1:?usage: swirl_e2e.sh PATH/TO/swirl}"
 # colour every tenth of a second, and the trails move.
 MIN_CHANGED_PIXELS=1000
 
-check_escape_ends() {
-  local window="$1" status
-  focus_window "$window"
-  timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
-  status="$(wait_for_end swirl "$END_LIMIT_MS")"
-  [[ "$status" == "exit 0" ]] || fail "after Escape swirl should exit with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
-  note "Escape: exit 0"
-}
-
 main() {
   local window shown_at
   e2e_init swirl
@@ -38,7 +29,8 @@ main() {
   wait_until_managed "$window"
   check_close_request_is_delivered
   check_close_request_ignored swirl "$window"
-  check_escape_ends "$window"
+  focus_window "$window"
+  check_escape_press_ends swirl
 
   check_signal_ends swirl "$SWIRL" TERM 15
   check_signal_ends swirl "$SWIRL" INT 2

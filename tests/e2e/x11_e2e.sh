@@ -22,17 +22,14 @@ check_window_contents() {
 }
 
 check_swirl_runs() {
-  local window shown_at status
+  local window shown_at
   start_program swirl 60 "$SWIRL"
   window="$(find_window swirl)"
   shown_at=$(now_ms)
   check_swirl_client_area "$window" "with no window manager"
   check_trails_drawn "$shown_at" 800x600+32+32
   give_focus "$window"
-  timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
-  status="$(wait_for_end swirl "$END_LIMIT_MS")"
-  [[ "$status" == "exit 0" ]] || fail "after Escape swirl should exit with status 0, got: $status"
-  note "swirl: trails drawn, Escape: exit 0"
+  check_escape_press_ends swirl
 }
 
 main() {
