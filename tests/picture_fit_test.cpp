@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace platform {
@@ -87,6 +88,51 @@ TEST(CopyScaled, FilteredScalesKeepAUniformPictureExact) {
   }
 }
 
+// Each filtered screen pixel, worked out one channel at a time: its centre
+// mapped into the picture in 1/256 pixel steps, the two rows' neighbours
+// blended across, then the two results down, each sum rounded.
+uint32_t FilteredPixel(const std::vector<uint32_t>& picture, int width, int height, const Rect& placement, int x,
+                       int y) {
+  const auto tap = [](int offset, int size, int shown, int& first, int& second) {
+    const int64_t at = (2 * int64_t{offset} + 1) * size * 128 / shown - 128;
+    const int64_t whole = at >= 0 ? at / 256 : (at - 255) / 256;
+    first = static_cast<int>(std::clamp<int64_t>(whole, 0, size - 1));
+    second = static_cast<int>(std::clamp<int64_t>(whole + 1, 0, size - 1));
+    return static_cast<unsigned>(at - whole * 256);
+  };
+  int left, right, top, bottom;
+  const unsigned across = tap(x - placement.left, width, placement.right - placement.left, left, right);
+  const unsigned down = tap(y - placement.top, height, placement.bottom - placement.top, top, bottom);
+  const auto mix = [](unsigned a, unsigned b, unsigned weight) { return (a * (256 - weight) + b * weight + 128) >> 8; };
+  uint32_t pixel = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const auto channel = [&](int px, int py) { return (picture[py * width + px] >> shift) & 0xFFu; };
+    const unsigned above = mix(channel(left, top), channel(right, top), across);
+    const unsigned below = mix(channel(left, bottom), channel(right, bottom), across);
+    pixel |= mix(above, below, down) << shift;
+  }
+  return pixel;
+}
+
+// Every filtered pixel, in rows whose lengths leave every remainder of four
+// (the copy works four pixels at a time), against the sums worked out alone.
+TEST(CopyScaled, FilteredPixelsAreTheBlendOfTheirFourNeighbours) {
+  const int width = 40, height = 30;
+  const std::vector<uint32_t> picture = Picture(width, height, 6);
+  for (int shownWidth : {53, 54, 55, 56, 31}) {
+    SCOPED_TRACE(testing::Message() << "shown " << shownWidth << " wide");
+    const Rect placement{2, 1, 2 + shownWidth, 1 + shownWidth * 3 / 4};
+    Screen screen(60, 45);
+    CopyScaled(picture.data(), width, height, Rect{0, 0, width, height}, screen.pixels.data(), 60, placement,
+               PixelLayout::kRgba);
+    for (int y = placement.top; y < placement.bottom; ++y) {
+      for (int x = placement.left; x < placement.right; ++x) {
+        ASSERT_EQ(screen.At(x, y), FilteredPixel(picture, width, height, placement, x, y)) << x << ", " << y;
+      }
+    }
+  }
+}
+
 // After a change inside `area`, copying just that area gives the screen a
 // whole copy would: every screen pixel the change reaches is written.
 TEST(CopyScaled, APartialCopyMatchesAWholeOne) {
@@ -118,6 +164,26 @@ TEST(CopyScaled, APartialCopyMatchesAWholeOne) {
     CopyScaled(picture.data(), c.width, c.height, whole, full.pixels.data(), c.screenWidth, placement);
     ASSERT_EQ(partial.pixels, full.pixels);
     EXPECT_LT(written.Area(), placement.Area() / 4) << "a small change writes a small part";
+  }
+}
+
+// A canvas takes the frame's own byte order: the same pixels as the
+// screens' layout, red and blue where the frame has them, on every path.
+TEST(CopyScaled, TheRgbaLayoutIsTheScreenLayoutWithRedAndBlueSwapped) {
+  const int width = 40, height = 30;
+  const std::vector<uint32_t> picture = Picture(width, height, 5);
+  const Rect placements[] = {{0, 0, 40, 30}, {10, 5, 90, 65}, {3, 0, 45, 29}};  // 1:1, twice, filtered
+  for (const Rect& placement : placements) {
+    SCOPED_TRACE(testing::Message() << "shown " << placement.right - placement.left << " wide");
+    Screen bgra(100, 70), rgba(100, 70);
+    std::fill(rgba.pixels.begin(), rgba.pixels.end(), ScreenPixel(kUntouched));
+    const Rect area{5, 7, 33, 21};
+    const Rect written = CopyScaled(picture.data(), width, height, area, bgra.pixels.data(), 100, placement);
+    EXPECT_EQ(CopyScaled(picture.data(), width, height, area, rgba.pixels.data(), 100, placement,
+                         PixelLayout::kRgba),
+              written);
+    for (uint32_t& pixel : rgba.pixels) pixel = ScreenPixel(pixel);  // the swap is its own inverse
+    ASSERT_EQ(rgba.pixels, bgra.pixels);
   }
 }
 

@@ -26,19 +26,35 @@ Tap TapAt(int offset, int size, int shown) {
              static_cast<unsigned>(at - first * 256)};
 }
 
-// A row of frame pixels as ScreenPixels, four at a time.
-void ConvertRow(const uint32_t* from, uint32_t* to, int count) {
-  const simde__m128i kept = simde_mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+template <PixelLayout layout>
+constexpr uint32_t InLayout(uint32_t rgba) {
+  return layout == PixelLayout::kBgra ? ScreenPixel(rgba) : rgba;
+}
+
+// Frame pixels in a vector as pixels in `layout`.
+template <PixelLayout layout>
+simde__m128i InLayout4(simde__m128i pixels) {
+  if constexpr (layout == PixelLayout::kRgba) return pixels;
   const simde__m128i low = simde_mm_set1_epi32(0xFF);
+  const simde__m128i red = simde_mm_slli_epi32(simde_mm_and_si128(pixels, low), 16);
+  const simde__m128i blue = simde_mm_and_si128(simde_mm_srli_epi32(pixels, 16), low);
+  return simde_mm_or_si128(simde_mm_and_si128(pixels, simde_mm_set1_epi32(static_cast<int>(0xFF00FF00u))),
+                           simde_mm_or_si128(red, blue));
+}
+
+// A row of frame pixels as pixels in `layout`, four at a time.
+template <PixelLayout layout>
+void ConvertRow(const uint32_t* from, uint32_t* to, int count) {
+  if constexpr (layout == PixelLayout::kRgba) {
+    std::copy_n(from, count, to);
+    return;
+  }
   int x = 0;
   for (; x + 4 <= count; x += 4) {
     const simde__m128i pixels = simde_mm_loadu_si128(reinterpret_cast<const simde__m128i*>(from + x));
-    const simde__m128i red = simde_mm_slli_epi32(simde_mm_and_si128(pixels, low), 16);
-    const simde__m128i blue = simde_mm_and_si128(simde_mm_srli_epi32(pixels, 16), low);
-    simde_mm_storeu_si128(reinterpret_cast<simde__m128i*>(to + x),
-                          simde_mm_or_si128(simde_mm_and_si128(pixels, kept), simde_mm_or_si128(red, blue)));
+    simde_mm_storeu_si128(reinterpret_cast<simde__m128i*>(to + x), InLayout4<layout>(pixels));
   }
-  for (; x < count; ++x) to[x] = ScreenPixel(from[x]);
+  for (; x < count; ++x) to[x] = InLayout<layout>(from[x]);
 }
 
 // Each byte (from * (256 - weight) + to * weight + 128) >> 8, two bytes
@@ -49,6 +65,28 @@ uint32_t Blend(uint32_t a, uint32_t b, unsigned weight) {
   const uint32_t even = ((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight + 0x00800080u) >> 8;
   const uint32_t odd = (((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight + 0x00800080u) >> 8;
   return (even & 0x00FF00FFu) | ((odd & 0x00FF00FFu) << 8);
+}
+
+// Blend for four pixel pairs at once, the same sums in 16-bit lanes: bytes
+// of pixels 0 and 1 against `weightsLow`, of pixels 2 and 3 against
+// `weightsHigh` (each pixel's weight in its four lanes).
+simde__m128i Blend4(simde__m128i a, simde__m128i b, simde__m128i weightsLow, simde__m128i weightsHigh) {
+  const simde__m128i zero = simde_mm_setzero_si128();
+  const simde__m128i whole = simde_mm_set1_epi16(256), half = simde_mm_set1_epi16(128);
+  const auto blendHalf = [&](simde__m128i from, simde__m128i to, simde__m128i weights) {
+    const simde__m128i kept = simde_mm_mullo_epi16(from, simde_mm_sub_epi16(whole, weights));
+    const simde__m128i taken = simde_mm_mullo_epi16(to, weights);
+    return simde_mm_srli_epi16(simde_mm_add_epi16(simde_mm_add_epi16(kept, taken), half), 8);
+  };
+  const simde__m128i low = blendHalf(simde_mm_unpacklo_epi8(a, zero), simde_mm_unpacklo_epi8(b, zero), weightsLow);
+  const simde__m128i high = blendHalf(simde_mm_unpackhi_epi8(a, zero), simde_mm_unpackhi_epi8(b, zero), weightsHigh);
+  return simde_mm_packus_epi16(low, high);
+}
+
+// Four pixels from `row`, one at each offset.
+simde__m128i Gather4(const uint32_t* row, int a, int b, int c, int d) {
+  return simde_mm_set_epi32(static_cast<int>(row[d]), static_cast<int>(row[c]), static_cast<int>(row[b]),
+                            static_cast<int>(row[a]));
 }
 
 // The screen span [begin, end) of `shown` pixels whose taps reach picture
@@ -106,8 +144,11 @@ Rect ScaledArea(int width, int height, const Rect& area, const Rect& placement) 
   return reached.Empty() ? Rect{} : reached;
 }
 
-Rect CopyScaled(const uint32_t* rgba, int width, int height, const Rect& area, uint32_t* screen,
-                int stride, const Rect& placement) {
+namespace {
+
+template <PixelLayout layout>
+Rect CopyScaledAs(const uint32_t* rgba, int width, int height, const Rect& area, uint32_t* screen,
+                  int stride, const Rect& placement) {
   const Rect written = ScaledArea(width, height, area, placement);
   if (written.Empty()) return {};
   const auto pictureRow = [&](int y) { return rgba + static_cast<std::size_t>(y) * width; };
@@ -118,7 +159,7 @@ Rect CopyScaled(const uint32_t* rgba, int width, int height, const Rect& area, u
     for (int y = written.top; y < written.bottom; ++y) {
       const uint32_t* from = pictureRow(y - placement.top) + (written.left - placement.left);
       uint32_t* to = screenRow(y) + written.left;
-      ConvertRow(from, to, count);
+      ConvertRow<layout>(from, to, count);
     }
     return written;
   } else if (factor > 1) {
@@ -128,7 +169,7 @@ Rect CopyScaled(const uint32_t* rgba, int width, int height, const Rect& area, u
     for (int y = written.top; y < written.bottom; y += factor) {
       uint32_t* to = screenRow(y) + written.left;
       const uint32_t* from = pictureRow((y - placement.top) / factor) + left;
-      for (int x = 0; x < right - left; ++x) std::fill_n(to + x * factor, factor, ScreenPixel(from[x]));
+      for (int x = 0; x < right - left; ++x) std::fill_n(to + x * factor, factor, InLayout<layout>(from[x]));
       for (int repeat = 1; repeat < factor; ++repeat) {
         std::copy_n(to, written.right - written.left, screenRow(y + repeat) + written.left);
       }
@@ -147,14 +188,42 @@ Rect CopyScaled(const uint32_t* rgba, int width, int height, const Rect& area, u
     const uint32_t* upper = pictureRow(row.first);
     const uint32_t* lower = pictureRow(row.second);
     uint32_t* to = screenRow(y);
-    for (int x = written.left; x < written.right; ++x) {
+    const simde__m128i rowWeight = simde_mm_set1_epi16(static_cast<int16_t>(row.weight));
+    int x = written.left;
+    // Four screen pixels at a time, the same sums as Blend's.
+    for (; x + 4 <= written.right; x += 4) {
+      const Tap* c = &columns[static_cast<std::size_t>(x - written.left)];
+      const auto weights = [](const Tap& p, const Tap& q) {
+        const auto wp = static_cast<int16_t>(p.weight), wq = static_cast<int16_t>(q.weight);
+        return simde_mm_set_epi16(wq, wq, wq, wq, wp, wp, wp, wp);
+      };
+      const simde__m128i low = weights(c[0], c[1]), high = weights(c[2], c[3]);
+      const simde__m128i above = Blend4(Gather4(upper, c[0].first, c[1].first, c[2].first, c[3].first),
+                                        Gather4(upper, c[0].second, c[1].second, c[2].second, c[3].second),
+                                        low, high);
+      const simde__m128i below = Blend4(Gather4(lower, c[0].first, c[1].first, c[2].first, c[3].first),
+                                        Gather4(lower, c[0].second, c[1].second, c[2].second, c[3].second),
+                                        low, high);
+      simde_mm_storeu_si128(reinterpret_cast<simde__m128i*>(to + x),
+                            InLayout4<layout>(Blend4(above, below, rowWeight, rowWeight)));
+    }
+    for (; x < written.right; ++x) {
       const Tap& column = columns[static_cast<std::size_t>(x - written.left)];
       const uint32_t above = Blend(upper[column.first], upper[column.second], column.weight);
       const uint32_t below = Blend(lower[column.first], lower[column.second], column.weight);
-      to[x] = ScreenPixel(Blend(above, below, row.weight));
+      to[x] = InLayout<layout>(Blend(above, below, row.weight));
     }
   }
   return written;
+}
+
+}  // namespace
+
+Rect CopyScaled(const uint32_t* rgba, int width, int height, const Rect& area, uint32_t* screen,
+                int stride, const Rect& placement, PixelLayout layout) {
+  return layout == PixelLayout::kBgra
+             ? CopyScaledAs<PixelLayout::kBgra>(rgba, width, height, area, screen, stride, placement)
+             : CopyScaledAs<PixelLayout::kRgba>(rgba, width, height, area, screen, stride, placement);
 }
 
 }  // namespace platform

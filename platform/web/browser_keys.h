@@ -9,11 +9,12 @@ namespace platform::web {
 
 // What the page saw, in the order it saw it.
 enum class KeyEventKind : int {
-  kNone = 0,       // the queue is empty
-  kPress = 1,      // keydown, not the keyboard's auto-repeat
-  kRepeat = 2,     // keydown from auto-repeat
-  kRelease = 3,    // keyup
-  kFocusLost = 4,  // the page lost the focus (no key)
+  kNone = 0,         // the queue is empty
+  kPress = 1,        // keydown, not the keyboard's auto-repeat
+  kRepeat = 2,       // keydown from auto-repeat
+  kRelease = 3,      // keyup
+  kFocusLost = 4,    // the page lost the focus (no key)
+  kFocusGained = 5,  // the page got the focus back (no key)
 };
 
 // The virtual-key number of a key event, or -1 for keys the programs

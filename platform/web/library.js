@@ -2,7 +2,9 @@
 // how frames reach it (a 2D context's putImageData, or a WebGL texture),
 // the key event queue, the waits that hand the thread to the browser, and
 // the browser's full screen. Frames reach the canvas at the browser's
-// refresh (requestAnimationFrame): the latest finished one. A page that
+// refresh (requestAnimationFrame): the latest finished one, read where the
+// program keeps it (it stays unchanged until the program presents again,
+// and the program runs only while this script waits). A page that
 // defines window.demoTestHooks (the tests' instruments do) is told when the
 // program opens, presents, waits and wakes and when a frame is drawn; the
 // shipped pages define none and pay one test a call.
@@ -15,11 +17,14 @@ mergeInto(LibraryManager.library, {
     keyboardLocked: false,
     keys: [],
     hooks: null,  // window.demoTestHooks, when a test page installs them
-    // The latest finished frame, kept by the page (the program's buffers
-    // are drawn on again at once), and the box of it that the canvas does
-    // not show yet; the canvas is updated at the browser's refresh.
-    frame: null,  // {data: Uint8ClampedArray, width, height}
+    // The latest finished picture, in the program's memory, and where the
+    // canvas does not show it yet; the canvas is updated at the browser's
+    // refresh.
+    shown: null,  // {address, width, height}
     dirty: [],  // rectangles to draw: [left, top, right, bottom] each
+    // A full-screen program's canvas: the stage's size in device pixels.
+    stageWidth: 0,
+    stageHeight: 0,
     drawRequested: false,
     presented: 0,  // frames the program presented
     yieldChannel: null,
@@ -54,6 +59,52 @@ mergeInto(LibraryManager.library, {
 
     onBlur: function() {
       if (!ABORT) WebDemo.queueKey(4, null);
+    },
+
+    onFocus: function() {
+      if (!ABORT) WebDemo.queueKey(5, null);
+    },
+
+    // The stage's size in device pixels, whole ones: the canvas sits at the
+    // stage's top-left corner at exactly that size, so that the browser
+    // shows its pixels as they are, never scaled.
+    measureStage: function() {
+      var stage = WebDemo.canvas.parentElement || document.body;
+      var box = stage.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
+      WebDemo.stageWidth = Math.max(1, Math.floor(box.width * ratio));
+      WebDemo.stageHeight = Math.max(1, Math.floor(box.height * ratio));
+    },
+
+    sizeCanvas: function(width, height) {
+      var canvas = WebDemo.canvas;
+      canvas.width = width;
+      canvas.height = height;
+      if (WebDemo.fullScreen) {
+        var ratio = window.devicePixelRatio || 1;
+        canvas.style.width = width / ratio + 'px';
+        canvas.style.height = height / ratio + 'px';
+      }
+    },
+
+    // The picture at `address` as image data, the program's memory seen
+    // directly; made again when that memory grows (and moves).
+    imageCache: [],
+    imageAt: function(shown) {
+      var cache = WebDemo.imageCache;
+      for (var i = 0; i < cache.length; i++) {
+        var held = cache[i];
+        if (held.address === shown.address && held.image.width === shown.width &&
+            held.image.height === shown.height && held.image.data.buffer === HEAPU8.buffer) {
+          return held.image;
+        }
+      }
+      var data = new Uint8ClampedArray(HEAPU8.buffer, shown.address, shown.width * shown.height * 4);
+      var image = new ImageData(data, shown.width, shown.height);
+      // The program shows at most four pictures in turn: its two buffers, or
+      // two scaled pictures.
+      if (cache.length >= 4 || (cache.length && cache[0].image.data.buffer !== HEAPU8.buffer)) cache.shift();
+      cache.push({address: shown.address, image: image});
+      return image;
     },
 
     enterFullScreen: function() {
@@ -120,19 +171,23 @@ mergeInto(LibraryManager.library, {
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
         gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
         gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
+        p.resize();
+      };
+      // The canvas has a new size: so has the texture, drawn whole next.
+      p.resize = function() {
         gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, canvas.width, canvas.height, 0, gl.RGBA,
                       gl.UNSIGNED_BYTE, null);
         gl.viewport(0, 0, canvas.width, canvas.height);
         p.fresh = true;
       };
-      p.present = function(frame, rects) {
+      p.present = function(shown, rects) {
         if (gl.isContextLost()) return;
-        var width = frame.width, height = frame.height;
+        var width = shown.width, height = shown.height;
         if (p.fresh) {
           rects = [[0, 0, width, height]];
           p.fresh = false;
         }
-        var pixels = new Uint8Array(frame.data.buffer);
+        var pixels = HEAPU8, at = shown.address;
         for (var i = 0; i < rects.length; i++) {
           var left = rects[i][0], top = rects[i][1], right = rects[i][2], bottom = rects[i][3];
           if (right <= left || bottom <= top) continue;
@@ -140,10 +195,10 @@ mergeInto(LibraryManager.library, {
             // Only the rectangle: rows of the full frame width apart.
             gl.pixelStorei(gl.UNPACK_ROW_LENGTH, width);
             gl.texSubImage2D(gl.TEXTURE_2D, 0, left, top, right - left, bottom - top, gl.RGBA,
-                             gl.UNSIGNED_BYTE, pixels, (top * width + left) * 4);
+                             gl.UNSIGNED_BYTE, pixels, at + (top * width + left) * 4);
           } else {
             gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, top, width, bottom - top, gl.RGBA,
-                             gl.UNSIGNED_BYTE, pixels.subarray(top * width * 4, bottom * width * 4));
+                             gl.UNSIGNED_BYTE, pixels.subarray(at + top * width * 4, at + bottom * width * 4));
           }
         }
         gl.drawArrays(gl.TRIANGLES, 0, 3);
@@ -167,18 +222,18 @@ mergeInto(LibraryManager.library, {
       return p;
     },
 
-    // putImageData of the changed box.
+    // putImageData of each changed rectangle.
     make2dPresenter: function(canvas) {
       var context = canvas.getContext('2d', {alpha: false});
       if (!context) return null;
       var p = {kind: '2d', fresh: true};
-      var image = null;
-      p.present = function(frame, rects) {
+      p.resize = function() { p.fresh = true; };
+      p.present = function(shown, rects) {
         if (p.fresh) {
-          rects = [[0, 0, frame.width, frame.height]];
+          rects = [[0, 0, shown.width, shown.height]];
           p.fresh = false;
         }
-        if (!image || image.data !== frame.data) image = new ImageData(frame.data, frame.width, frame.height);
+        var image = WebDemo.imageAt(shown);
         for (var i = 0; i < rects.length; i++) {
           var r = rects[i];
           if (r[2] > r[0] && r[3] > r[1]) context.putImageData(image, 0, 0, r[0], r[1], r[2] - r[0], r[3] - r[1]);
@@ -190,27 +245,21 @@ mergeInto(LibraryManager.library, {
       return p;
     },
 
-    // Keeps the changed rectangles of a finished frame, to be drawn at the
-    // next refresh: a frame the program finishes between two refreshes is
+    // Notes a finished picture and where it changed, to be drawn at the
+    // next refresh: a picture the program finishes between two refreshes is
     // not drawn at all, its changes going out with the next one's.
-    keep: function(address, width, height, rects) {
-      var frame = WebDemo.frame;
-      if (!frame || frame.width !== width || frame.height !== height) {
-        frame = WebDemo.frame = {data: new Uint8ClampedArray(width * height * 4), width: width, height: height};
-        rects = [[0, 0, width, height]];
+    keep: function(shown, rects) {
+      var canvas = WebDemo.canvas;
+      if (canvas.width !== shown.width || canvas.height !== shown.height) {
+        // A new size clears the canvas: all of it is drawn again.
+        WebDemo.sizeCanvas(shown.width, shown.height);
+        WebDemo.presenter.resize();
+        rects = [[0, 0, shown.width, shown.height]];
+        WebDemo.dirty = [];
       }
+      WebDemo.shown = shown;
       for (var i = 0; i < rects.length; i++) {
-        var left = rects[i][0], top = rects[i][1], right = rects[i][2], bottom = rects[i][3];
-        if (right <= left || bottom <= top) continue;
-        if (left === 0 && right === width) {
-          frame.data.set(HEAPU8.subarray(address + top * width * 4, address + bottom * width * 4), top * width * 4);
-        } else {
-          for (var y = top; y < bottom; y++) {
-            var row = address + (y * width + left) * 4;
-            frame.data.set(HEAPU8.subarray(row, row + (right - left) * 4), (y * width + left) * 4);
-          }
-        }
-        WebDemo.dirty.push(rects[i]);
+        if (rects[i][2] > rects[i][0] && rects[i][3] > rects[i][1]) WebDemo.dirty.push(rects[i]);
       }
       // Frames kept between two refreshes add up; past a handful of
       // rectangles their box is cheaper to draw.
@@ -230,7 +279,7 @@ mergeInto(LibraryManager.library, {
       var d = WebDemo.dirty;
       if (d.length === 0) return;
       WebDemo.dirty = [];
-      WebDemo.presenter.present(WebDemo.frame, d);
+      WebDemo.presenter.present(WebDemo.shown, d);
       if (WebDemo.hooks) WebDemo.hooks.drawn(WebDemo.presented);
     },
 
@@ -255,10 +304,16 @@ mergeInto(LibraryManager.library, {
   web_open: function(width, height, fullScreen, noCanvas, refused) {
     var canvas = Module['canvas'] || document.getElementById('canvas');
     if (!canvas) return noCanvas;
-    canvas.width = width;
-    canvas.height = height;
     WebDemo.canvas = canvas;
     WebDemo.fullScreen = !!fullScreen;
+    document.body.classList.add(fullScreen ? 'full-screen' : 'window');
+    if (fullScreen) {
+      WebDemo.measureStage();
+      WebDemo.sizeCanvas(WebDemo.stageWidth, WebDemo.stageHeight);
+      new ResizeObserver(WebDemo.measureStage).observe(canvas.parentElement || document.body);
+    } else {
+      WebDemo.sizeCanvas(width, height);
+    }
     // putImageData by default: in headless Chromium without a GPU it keeps
     // worms at 60 fps where WebGL, read back for the page's compositing,
     // costs the browser several milliseconds a frame and leaves it at 45-49
@@ -267,11 +322,14 @@ mergeInto(LibraryManager.library, {
     WebDemo.presenter = wanted === 'webgl'
         ? WebDemo.makeWebGlPresenter(canvas) || WebDemo.make2dPresenter(canvas)
         : WebDemo.make2dPresenter(canvas) || WebDemo.makeWebGlPresenter(canvas);
-    if (!WebDemo.presenter) return refused;
-    document.body.classList.add(fullScreen ? 'full-screen' : 'window');
+    if (!WebDemo.presenter) {
+      document.body.classList.remove('full-screen', 'window');
+      return refused;
+    }
     window.addEventListener('keydown', WebDemo.onKeyDown, true);
     window.addEventListener('keyup', WebDemo.onKeyUp, true);
     window.addEventListener('blur', WebDemo.onBlur);
+    window.addEventListener('focus', WebDemo.onFocus);
     if (fullScreen) {
       (canvas.parentElement || canvas).addEventListener('click', WebDemo.enterFullScreen);
       document.addEventListener('fullscreenchange', WebDemo.onFullScreenChange);
@@ -290,6 +348,13 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
+  web_screen_size__deps: ['$WebDemo'],
+  web_screen_size: function(width, height, screenWidth, screenHeight) {
+    var full = WebDemo.fullScreen;
+    HEAP32[screenWidth >> 2] = full ? WebDemo.stageWidth : width;
+    HEAP32[screenHeight >> 2] = full ? WebDemo.stageHeight : height;
+  },
+
   web_present__deps: ['$WebDemo'],
   web_present: function(address, width, height, rectsAddress, count) {
     var hooks = WebDemo.hooks;
@@ -299,7 +364,7 @@ mergeInto(LibraryManager.library, {
       var at = (rectsAddress >> 2) + i * 4;
       rects.push([HEAP32[at], HEAP32[at + 1], HEAP32[at + 2], HEAP32[at + 3]]);
     }
-    WebDemo.keep(address, width, height, rects);
+    WebDemo.keep({address: address, width: width, height: height}, rects);
     WebDemo.presented++;
     if (!WebDemo.drawRequested) {
       WebDemo.drawRequested = true;

@@ -9,30 +9,43 @@
 //  [x] Exact pixels: the latest finished frame put into the canvas at the
 //      browser's refresh (requestAnimationFrame), what changed since the
 //      last refresh (putImageData, or a WebGL texture with ?present=webgl),
-//      shown 1:1, while the program keeps its own pace; a full-screen
-//      program's picture scaled
-//      to fit the page, aspect kept, centred on black, and the browser's
-//      full screen on a click or F.
+//      shown 1:1, while the program keeps its own pace. A full-screen
+//      program's canvas is the page's size in device pixels, its picture
+//      scaled to fit here (FitPicture), aspect kept, centred on black, so
+//      the browser never scales it; and the browser's full screen on a
+//      click or F.
 //  [x] The browser gets the thread at least once a frame (the core's pump
 //      gives a late frame a wait of 0); nothing is caught up after a stall.
-//  [x] Keys: keydown (with the browser's repeat flag), keyup and the page
-//      losing the focus; a key held while the page had no focus shows
-//      itself as an auto-repeat, which the core's key state ignores.
+//  [x] Keys: keydown (with the browser's repeat flag), keyup, the page
+//      losing the focus and getting it (also once at open; the browser
+//      tells no keys held then: a key held since shows itself as an
+//      auto-repeat, which the core's key state ignores).
 //  [ ] No vertical blank to wait for: paced flips are the core's.
+//  [ ] No offscreen drawing: a page always has its canvas.
 //  [x] The browser's monotonic clock (performance.now), read by the
 //      programs as 32-bit wrapping milliseconds as on the desktop; waits to
 //      a deadline are timeouts of whole milliseconds.
 //  [x] When the program ends the page keeps its last frame and says so.
 #include <emscripten.h>
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 #include "backend.h"
 #include "browser_keys.h"
+#include "picture_fit.h"
 
 extern "C" {
 // 0 once the canvas is set up; otherwise `noCanvas` or `refused`, as it
 // was given them.
 int web_open(int width, int height, int fullScreen, int noCanvas, int refused);
-// `rects` holds `count` rectangles, four ints each: left, top, right, bottom.
+// The size, in device pixels, the canvas should have to show a width x
+// height frame: the frame's own for a window, the page's for full screen.
+void web_screen_size(int width, int height, int* screenWidth, int* screenHeight);
+// Shows the width x height RGBA picture at `rgba` (which stays as it is until
+// the next call); `rects` holds the `count` rectangles, four ints each
+// (left, top, right, bottom), where it differs from the picture shown last.
 void web_present(const uint32_t* rgba, int width, int height, const int* rects, int count);
 // The next queued key event's kind (0: none left), its keyCode, and its key
 // name (at most `capacity` bytes with the terminating zero).
@@ -77,22 +90,58 @@ class WebBackend : public Backend, public Screen {
         case web::KeyEventKind::kFocusLost:
           events_.FocusLost();
           break;
+        case web::KeyEventKind::kFocusGained:
+          events_.FocusGained({});
+          break;
       }
     }
   }
 
+  // A frame the canvas's size is shown as it is: the compositor's front
+  // buffer stays unchanged until the next present. Any other is scaled
+  // into one of two pictures of the canvas's size, kept in step with the
+  // compositor's two buffers, so that only what changed since that buffer
+  // was last shown is scaled again.
   void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool) override {
-    frame_ = rgba;
-    width_ = width;
-    height_ = height;
+    int screenWidth = width, screenHeight = height;
+    web_screen_size(width, height, &screenWidth, &screenHeight);
+    const Rect screen{0, 0, screenWidth, screenHeight};
+    const bool sameScreen = screen == shownArea_;
+    const Rect placement = FitPicture(width, height, screenWidth, screenHeight);
     changed_.clear();
-    for (const Rect& area : damage.sinceLast.Rects()) {
-      changed_.insert(changed_.end(), {area.left, area.top, area.right, area.bottom});
+    const auto change = [&](const Rect& area) {
+      if (!area.Empty()) changed_.insert(changed_.end(), {area.left, area.top, area.right, area.bottom});
+    };
+    if (screenWidth == width && screenHeight == height) {
+      shown_ = rgba;
+      if (sameScreen) {
+        for (const Rect& area : damage.sinceLast.Rects()) change(area);
+      }
+    } else {
+      Picture& picture = pictures_[presented_ % 2];
+      if (picture.frame == presented_ - 2 && picture.area == screen) {
+        for (const Rect& area : damage.sinceBeforeLast.Rects()) {
+          CopyScaled(rgba, width, height, area, picture.pixels.data(), screenWidth, placement, PixelLayout::kRgba);
+        }
+      } else {
+        picture.area = screen;
+        picture.pixels.assign(static_cast<std::size_t>(screenWidth) * screenHeight, kOpaqueBlack);
+        CopyScaled(rgba, width, height, Rect{0, 0, width, height}, picture.pixels.data(), screenWidth, placement,
+                   PixelLayout::kRgba);
+      }
+      picture.frame = presented_;
+      shown_ = picture.pixels.data();
+      if (sameScreen) {
+        for (const Rect& area : damage.sinceLast.Rects()) change(ScaledArea(width, height, area, placement));
+      }
     }
+    if (!sameScreen) change(screen);
+    shownArea_ = screen;
   }
   // The page keeps the changed rectangles and draws them at the next refresh.
   void Present() override {
-    web_present(frame_, width_, height_, changed_.data(), static_cast<int>(changed_.size() / 4));
+    web_present(shown_, shownArea_.right, shownArea_.bottom, changed_.data(), static_cast<int>(changed_.size() / 4));
+    ++presented_;
   }
 
   // Runs the page's exit handlers (onExit) with the code and stops here: in
@@ -100,16 +149,30 @@ class WebBackend : public Backend, public Screen {
   void Close(int exitCode) override { emscripten_force_exit(exitCode); }
 
  private:
+  static constexpr uint32_t kOpaqueBlack = 0xFF000000u;  // bytes 0, 0, 0, 255
+  static constexpr int64_t kNoFrame = INT64_MIN;
+  struct Picture {
+    std::vector<uint32_t> pixels;  // RGBA, the canvas's size
+    Rect area;                     // the canvas it was made for
+    int64_t frame = kNoFrame;      // the present it holds
+  };
+
   BackendEvents& events_;
-  const uint32_t* frame_ = nullptr;
-  int width_ = 0, height_ = 0;
+  std::array<Picture, 2> pictures_;
+  int64_t presented_ = 0;
+  const uint32_t* shown_ = nullptr;
+  Rect shownArea_;            // the canvas the last present was for
   std::vector<int> changed_;  // rectangles, four ints each
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions&,
+std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& options,
                                      BackendEvents& events, DisplayError& error) {
+  if (options.offscreen) {
+    error = {DisplayErrorCode::kOffscreenUnavailable, "a page draws on its canvas only"};
+    return nullptr;
+  }
   const int failed = web_open(mode.width, mode.height, mode.Kind() == DisplayKind::kFullScreen,
                               static_cast<int>(DisplayErrorCode::kNoCanvas),
                               static_cast<int>(DisplayErrorCode::kCanvasRefused));
@@ -118,6 +181,9 @@ std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOpti
     if (error.code == DisplayErrorCode::kCanvasRefused) error.detail = "it offers neither a 2D nor a WebGL context";
     return nullptr;
   }
+  // The page is where the keys go once it is open; which keys are down
+  // the browser does not tell.
+  events.FocusGained({});
   return std::make_unique<WebBackend>(events);
 }
 

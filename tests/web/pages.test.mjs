@@ -160,21 +160,36 @@ test('worms: paints the page-filling picture, ends only while Escape is held', a
   const early = await lookAtCanvas(tab);
   await tab.waitForTimeout(1500);
   const later = await lookAtCanvas(tab);
-  assert.equal(later.pixels, 1024 * 768);
-  assert.equal(later.mismatch, -1, 'the canvas shows the frame the program made');
+  assert.equal(later.mismatch, -1, 'the canvas shows the picture the program made');
   assert.ok(later.lit > early.lit && later.lit > 2000, `painted ${early.lit}, then ${later.lit} pixels`);
-  // Scaled to fit the page above the status line, aspect kept, centred.
+  // The canvas fills the page above the status line at its own pixels (the
+  // browser scales nothing), and the program's 1024 x 768 picture is scaled
+  // to fit it, aspect kept, centred on black.
   const fit = await tab.evaluate(() => {
     const stage = document.getElementById('stage').getBoundingClientRect();
     const canvas = document.getElementById('canvas');
-    return { stage: [Math.round(stage.width), Math.round(stage.height)],
-             box: [canvas.clientWidth, canvas.clientHeight],
-             objectFit: getComputedStyle(canvas).objectFit };
+    const box = canvas.getBoundingClientRect();
+    return { stage: [stage.width, stage.height], size: [canvas.width, canvas.height],
+             box: [box.left - stage.left, box.top - stage.top, box.width, box.height] };
   });
-  assert.equal(fit.stage[0], viewport.width);
-  assert.ok(fit.stage[1] > viewport.height - 80, `stage ${fit.stage}`);
-  assert.deepEqual(fit.box, fit.stage);
-  assert.equal(fit.objectFit, 'contain');
+  const [width, height] = [Math.floor(fit.stage[0]), Math.floor(fit.stage[1])];
+  assert.equal(width, viewport.width);
+  assert.ok(height > viewport.height - 80, `stage ${fit.stage}`);
+  assert.deepEqual(fit.size, [width, height]);
+  assert.deepEqual(fit.box, [0, 0, width, height], 'shown at its own pixels, at the top-left');
+  assert.equal(later.pixels, width * height);
+  const shownWidth = Math.floor(1024 * height / 768), band = Math.floor((width - shownWidth) / 2);
+  const edges = await tab.evaluate(([w, h, band]) => {
+    const shown = window.demoReadPixels();
+    const column = (x) => {
+      let lit = 0;
+      for (let y = 0; y < h; y++) lit += shown[(y * w + x) * 4] || shown[(y * w + x) * 4 + 1] || shown[(y * w + x) * 4 + 2] ? 1 : 0;
+      return lit;
+    };
+    return { bands: column(band - 1) + column(w - band), opaque: shown.every((v, i) => i % 4 !== 3 || v === 255) };
+  }, [width, height, band]);
+  assert.equal(edges.bands, 0, 'black bands either side');
+  assert.ok(edges.opaque, 'every pixel opaque');
 
   // A tap between two frames is not Escape held down.
   await sendKeyEvents(tab, [['keydown', ESCAPE], ['keyup', ESCAPE]]);
