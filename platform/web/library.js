@@ -382,6 +382,21 @@ mergeInto(LibraryManager.library, {
     return event[0];
   },
 
+  web_canvas_size__deps: ['$WebDemo'],
+  web_canvas_size: function(width, height) {
+    HEAP32[width >> 2] = WebDemo.canvas.width;
+    HEAP32[height >> 2] = WebDemo.canvas.height;
+  },
+
+  web_read_canvas__deps: ['$WebDemo'],
+  web_read_canvas: function(pixels, width, height) {
+    var shown = WebDemo.presenter.readPixels();
+    var at = pixels >> 2;
+    for (var i = 0; i < width * height; i++) {
+      HEAPU32[at + i] = (0xFF000000 | shown[i * 4] << 16 | shown[i * 4 + 1] << 8 | shown[i * 4 + 2]) >>> 0;
+    }
+  },
+
   // Listed in ASYNCIFY_IMPORTS: suspends the program until woken.
   web_wait__deps: ['$WebDemo', '$callUserCallback'],
   web_wait: function(ms) {

@@ -51,6 +51,9 @@ void web_present(const uint32_t* rgba, int width, int height, const int* rects, 
 // name (at most `capacity` bytes with the terminating zero).
 int web_next_key_event(int* keyCode, char* key, int capacity);
 void web_wait(int ms);
+// The canvas's size, and what it shows as 0xFFRRGGBB pixels, top row first.
+void web_canvas_size(int* width, int* height);
+void web_read_canvas(uint32_t* pixels, int width, int height);
 }
 
 namespace platform {
@@ -68,33 +71,24 @@ class WebBackend : public Backend, public Screen {
   // back, with a fraction.
   Nanos Now() override { return static_cast<Nanos>(emscripten_get_now() * 1e6); }
 
+  // The browser's timers may fire a little before their time by this
+  // clock: the wait goes on until the deadline has come.
   void PumpEvents(Nanos deadline) override {
-    if (deadline != kPollOnly) {
+    TakeKeyEvents();
+    if (deadline == kPollOnly) return;
+    do {
       const Nanos left = deadline - Now();
       web_wait(left > 0 ? static_cast<int>((left + kNanosPerMilli - 1) / kNanosPerMilli) : 0);
-    }
-    int keyCode = 0;
-    char key[32];
-    for (;;) {
-      const auto kind = static_cast<web::KeyEventKind>(web_next_key_event(&keyCode, key, sizeof key));
-      switch (kind) {
-        case web::KeyEventKind::kNone:
-          return;
-        case web::KeyEventKind::kPress:
-        case web::KeyEventKind::kRepeat:
-          events_.KeyPressed(web::VirtualKeyForBrowser(keyCode, key), kind == web::KeyEventKind::kRepeat);
-          break;
-        case web::KeyEventKind::kRelease:
-          events_.KeyReleased(web::VirtualKeyForBrowser(keyCode, key));
-          break;
-        case web::KeyEventKind::kFocusLost:
-          events_.FocusLost();
-          break;
-        case web::KeyEventKind::kFocusGained:
-          events_.FocusGained({});
-          break;
-      }
-    }
+      TakeKeyEvents();
+    } while (Now() < deadline && !events_.EndRequested());
+  }
+
+  std::vector<uint32_t> ReadShown() override {
+    int width = 0, height = 0;
+    web_canvas_size(&width, &height);
+    std::vector<uint32_t> shown(static_cast<std::size_t>(width) * height);
+    if (!shown.empty()) web_read_canvas(shown.data(), width, height);
+    return shown;
   }
 
   // A frame the canvas's size is shown as it is: the compositor's front
@@ -149,6 +143,31 @@ class WebBackend : public Backend, public Screen {
   void Close(int exitCode) override { emscripten_force_exit(exitCode); }
 
  private:
+  void TakeKeyEvents() {
+    int keyCode = 0;
+    char key[32];
+    for (;;) {
+      const auto kind = static_cast<web::KeyEventKind>(web_next_key_event(&keyCode, key, sizeof key));
+      switch (kind) {
+        case web::KeyEventKind::kNone:
+          return;
+        case web::KeyEventKind::kPress:
+        case web::KeyEventKind::kRepeat:
+          events_.KeyPressed(web::VirtualKeyForBrowser(keyCode, key), kind == web::KeyEventKind::kRepeat);
+          break;
+        case web::KeyEventKind::kRelease:
+          events_.KeyReleased(web::VirtualKeyForBrowser(keyCode, key));
+          break;
+        case web::KeyEventKind::kFocusLost:
+          events_.FocusLost();
+          break;
+        case web::KeyEventKind::kFocusGained:
+          events_.FocusGained({});
+          break;
+      }
+    }
+  }
+
   static constexpr uint32_t kOpaqueBlack = 0xFF000000u;  // bytes 0, 0, 0, 255
   static constexpr int64_t kNoFrame = INT64_MIN;
   struct Picture {

@@ -1,7 +1,8 @@
 // The backend contract (platform/core/backend.h) checked on a real backend:
 // one source, built against whichever backend this build links and run on
 // each place's real display by tests/e2e/backend_contract_e2e.sh (label
-// contract). A new backend is done when this suite passes on it.
+// contract), and in headless Chromium by tests/web/contract.mjs. A new
+// backend is done when this suite passes on it.
 //
 // What is checked, on an 800 x 600 window opened with OpenBackend:
 //  - Now never goes back and is finer than a millisecond;
@@ -56,9 +57,9 @@ class BackendContract : public testing::Test {
     backend_ = OpenBackend(GraphicsMode{kWidth, kHeight, 0, 60}, BackendOptions{}, events_, error_);
     ASSERT_NE(backend_, nullptr) << "the backend did not open: " << error_.Message();
   }
-  void TearDown() override {
-    if (backend_ != nullptr) backend_->Close(0);
-  }
+  // Only destroyed: Close means the program ends (in a browser it ends the
+  // page's program there and then), and the suite goes on.
+  void TearDown() override { backend_.reset(); }
 
   // Pumps events until `done` or until the clock reaches `limit`.
   template <class Done>
@@ -366,9 +367,10 @@ TEST(BackendContractWithoutDisplay, FailedOpenIsADisplayErrorThatSaysWhy) {
   EXPECT_FALSE(message.empty());
   EXPECT_EQ(message.find("(Success)"), std::string::npos);
   EXPECT_EQ(message.find("()"), std::string::npos);
-  // It says that the display, or a window on it, could not be had.
+  // It says that the display, or a window on it (a page: its canvas),
+  // could not be had.
   EXPECT_TRUE(error.code == DisplayErrorCode::kNoDisplay || error.code == DisplayErrorCode::kDisplayUnreachable ||
-              error.code == DisplayErrorCode::kWindowFailed)
+              error.code == DisplayErrorCode::kWindowFailed || error.code == DisplayErrorCode::kNoCanvas)
       << message;
 }
 
