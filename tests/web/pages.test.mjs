@@ -153,54 +153,70 @@ test('swirl: a key held since before the focus, or pressed before the focus went
   await context.close();
 });
 
-test('worms: paints the page-filling picture, ends only while Escape is held', async () => {
-  const viewport = { width: 1280, height: 720 };
-  const { tab, errors, context } = await load('worms.html', viewport);
-  await waitForFrames(tab, 20);
-  const early = await lookAtCanvas(tab);
-  await tab.waitForTimeout(1500);
-  const later = await lookAtCanvas(tab);
-  assert.equal(later.mismatch, -1, 'the canvas shows the picture the program made');
-  assert.ok(later.lit > early.lit && later.lit > 2000, `painted ${early.lit}, then ${later.lit} pixels`);
-  // The canvas fills the page above the status line at its own pixels (the
-  // browser scales nothing), and the program's 1024 x 768 picture is scaled
-  // to fit it, aspect kept, centred on black.
-  const fit = await tab.evaluate(() => {
-    const stage = document.getElementById('stage').getBoundingClientRect();
-    const canvas = document.getElementById('canvas');
-    const box = canvas.getBoundingClientRect();
-    return { stage: [stage.width, stage.height], size: [canvas.width, canvas.height],
-             box: [box.left - stage.left, box.top - stage.top, box.width, box.height] };
-  });
-  const [width, height] = [Math.floor(fit.stage[0]), Math.floor(fit.stage[1])];
-  assert.equal(width, viewport.width);
-  assert.ok(height > viewport.height - 80, `stage ${fit.stage}`);
-  assert.deepEqual(fit.size, [width, height]);
-  assert.deepEqual(fit.box, [0, 0, width, height], 'shown at its own pixels, at the top-left');
-  assert.equal(later.pixels, width * height);
-  const shownWidth = Math.floor(1024 * height / 768), band = Math.floor((width - shownWidth) / 2);
-  const edges = await tab.evaluate(([w, h, band]) => {
-    const shown = window.demoReadPixels();
-    const column = (x) => {
-      let lit = 0;
-      for (let y = 0; y < h; y++) lit += shown[(y * w + x) * 4] || shown[(y * w + x) * 4 + 1] || shown[(y * w + x) * 4 + 2] ? 1 : 0;
-      return lit;
-    };
-    return { bands: column(band - 1) + column(w - band), opaque: shown.every((v, i) => i % 4 !== 3 || v === 255) };
-  }, [width, height, band]);
-  assert.equal(edges.bands, 0, 'black bands either side');
-  assert.ok(edges.opaque, 'every pixel opaque');
+for (const [present] of PRESENTERS) {
+  test(`worms (${present}): paints the page-filling picture, ends only while Escape is held`, async () => {
+    const viewport = { width: 1280, height: 720 };
+    const { tab, errors, context } = await load(`worms.html?present=${present}`, viewport);
+    await waitForFrames(tab, 20);
+    const early = await lookAtCanvas(tab);
+    await tab.waitForTimeout(1500);
+    const later = await lookAtCanvas(tab);
+    assert.equal(later.mismatch, -1, 'the canvas shows the picture the program made');
+    assert.ok(later.lit > early.lit && later.lit > 2000, `painted ${early.lit}, then ${later.lit} pixels`);
+    // The canvas fills the page above the status line at its own pixels (the
+    // browser scales nothing), and the program's 1024 x 768 picture is scaled
+    // to fit it, aspect kept, centred on black.
+    const fit = await tab.evaluate(() => {
+      const stage = document.getElementById('stage').getBoundingClientRect();
+      const canvas = document.getElementById('canvas');
+      const box = canvas.getBoundingClientRect();
+      return { stage: [stage.width, stage.height], size: [canvas.width, canvas.height],
+               box: [box.left - stage.left, box.top - stage.top, box.width, box.height] };
+    });
+    const [width, height] = [Math.floor(fit.stage[0]), Math.floor(fit.stage[1])];
+    assert.equal(width, viewport.width);
+    assert.ok(height > viewport.height - 80, `stage ${fit.stage}`);
+    assert.deepEqual(fit.size, [width, height]);
+    assert.deepEqual(fit.box, [0, 0, width, height], 'shown at its own pixels, at the top-left');
+    assert.equal(later.pixels, width * height);
+    const shownWidth = Math.floor(1024 * height / 768), band = Math.floor((width - shownWidth) / 2);
+    const edges = await tab.evaluate(([w, h, band]) => {
+      const shown = window.demoReadPixels();
+      const column = (x) => {
+        let lit = 0;
+        for (let y = 0; y < h; y++) lit += shown[(y * w + x) * 4] || shown[(y * w + x) * 4 + 1] || shown[(y * w + x) * 4 + 2] ? 1 : 0;
+        return lit;
+      };
+      return { bands: column(band - 1) + column(w - band), opaque: shown.every((v, i) => i % 4 !== 3 || v === 255) };
+    }, [width, height, band]);
+    assert.equal(edges.bands, 0, 'black bands either side');
+    assert.ok(edges.opaque, 'every pixel opaque');
 
-  // A tap between two frames is not Escape held down.
-  await sendKeyEvents(tab, [['keydown', ESCAPE], ['keyup', ESCAPE]]);
-  await framesGoOn(tab, 10);
-  await tab.keyboard.down('Escape');
-  const end = await waitForEnd(tab);
-  await tab.keyboard.up('Escape');
-  assert.equal(end.code, 0);
-  assert.deepEqual(errors, []);
-  await context.close();
-});
+    // A resized page (now taller than wide): the canvas follows, the picture
+    // is fitted again, all of it shown as made.
+    await tab.setViewportSize({ width: 700, height: 900 });
+    await tab.waitForFunction(() => {
+      const stage = document.getElementById('stage').getBoundingClientRect();
+      const canvas = document.getElementById('canvas');
+      return canvas.width === Math.floor(stage.width) && canvas.height === Math.floor(stage.height);
+    }, null, { timeout: 10000 });
+    await framesGoOn(tab, 5);
+    const resized = await lookAtCanvas(tab);
+    assert.equal(resized.mismatch, -1, 'after the resize the canvas shows the picture the program made');
+    assert.equal(resized.pixels % 700, 0, `${resized.pixels} pixels, 700 a row`);
+    assert.ok(resized.lit > 2000, `${resized.lit} painted pixels after the resize`);
+
+    // A tap between two frames is not Escape held down.
+    await sendKeyEvents(tab, [['keydown', ESCAPE], ['keyup', ESCAPE]]);
+    await framesGoOn(tab, 10);
+    await tab.keyboard.down('Escape');
+    const end = await waitForEnd(tab);
+    await tab.keyboard.up('Escape');
+    assert.equal(end.code, 0);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+}
 
 // In the browser's full screen Escape belongs to the browser (it leaves full
 // screen) unless the page could lock the key: either way it ends worms.
