@@ -74,8 +74,8 @@ simde__m128i Blend4(simde__m128i a, simde__m128i b, simde__m128i weightsLow, sim
   const simde__m128i zero = simde_mm_setzero_si128();
   const simde__m128i whole = simde_mm_set1_epi16(256), half = simde_mm_set1_epi16(128);
   const auto blendHalf = [&](simde__m128i from, simde__m128i to, simde__m128i weights) {
-    const simde__m128i kept = simde_mm_mullo_epi16(from, simde_mm_sub_epi16(whole, weights));
-    const simde__m128i taken = simde_mm_mullo_epi16(to, weights);
+    const simde__m128i kept = MultiplyLow16(from, simde_mm_sub_epi16(whole, weights));
+    const simde__m128i taken = MultiplyLow16(to, weights);
     return simde_mm_srli_epi16(simde_mm_add_epi16(simde_mm_add_epi16(kept, taken), half), 8);
   };
   const simde__m128i low = blendHalf(simde_mm_unpacklo_epi8(a, zero), simde_mm_unpacklo_epi8(b, zero), weightsLow);
