@@ -19,7 +19,7 @@
 
 #include "app.h"
 #ifndef _WIN32
-#include "desktop_backend.h"
+#include "x11_backend.h"
 #endif
 #include "swirl.h"
 #include "worms.h"

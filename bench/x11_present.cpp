@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app.h"
-#include "desktop_backend.h"
+#include "x11_backend.h"
 
 using namespace platform;
 

@@ -10,7 +10,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "desktop_backend.h"
+#include "x11_backend.h"
 #include "gl_presenter.h"
 #include "gl_quad_renderer.h"
 #include "offscreen_gl.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app.h"
-#include "desktop_backend.h"
+#include "x11_backend.h"
 #include "picture_fit.h"
 #include "swirl.h"
 #include "worms.h"

@@ -1,14 +1,15 @@
 // The backend contract: what puts the portable core on a kind of machine.
 //
-// A backend is one folder beside the core (platform/desktop: SDL2 and
-// OpenGL on X11; platform/wayland: a native Wayland client; platform/web: a
-// browser page; platform/windows: Win32) holding translation code only. It
+// A backend is one folder beside the core (platform/x11: SDL2 windows on
+// X11; platform/wayland: a native Wayland client; platform/web: a browser
+// page; platform/windows: Win32) holding translation code only. It
 // implements OpenBackend and the Backend interface below, and nothing
 // else: the core's App (app.h) opens it, builds the compositor, Graphics,
 // the clock, the keyboard and the random generator on it, and every rule
 // that must hold on every machine (what counts as a key press, pacing, when
-// events are pumped) lives in the core. A build links exactly one OpenBackend (the Linux desktop's opens
-// Wayland or X11, whichever the session offers).
+// events are pumped) lives in the core. A build links exactly one
+// OpenBackend (Linux's, in platform/linux, opens Wayland or X11, whichever
+// the session offers).
 //
 // Every backend provides:
 //  [ ] OpenBackend: a display for a GraphicsMode. Depth 0 is an 800 x 600

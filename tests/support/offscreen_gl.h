@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "desktop_backend.h"
+#include "x11_backend.h"
 
 namespace platform::testing {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "desktop_backend.h"
+#include "x11_backend.h"
 #include "signals.h"
 #include "wayland_backend.h"
 

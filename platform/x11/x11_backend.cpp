@@ -1,4 +1,4 @@
-#include "desktop_backend.h"
+#include "x11_backend.h"
 
 #include <SDL2/SDL.h>
 #define GL_GLEXT_PROTOTYPES
