@@ -49,7 +49,7 @@ double CpuSeconds() {
 }
 
 // Once OpenGL has finished the present, the frame is out.
-void FinishPresent(Backend& backend) { static_cast<DesktopBackend&>(backend).Finish(); }
+void FinishPresent(Backend& backend) { static_cast<X11Backend&>(backend).Finish(); }
 #endif
 
 }  // namespace

@@ -23,7 +23,7 @@ struct Figures {
   double median, p90;
 };
 
-Figures TimeShows(DesktopBackend& backend, std::vector<std::vector<uint32_t>>& frames, const FrameDamage& damage,
+Figures TimeShows(X11Backend& backend, std::vector<std::vector<uint32_t>>& frames, const FrameDamage& damage,
                   int presents) {
   std::vector<double> took;
   for (int i = 0; i < presents; ++i) {
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   const int presents = argc > 1 ? std::atoi(argv[1]) : 600;
   auto app = App::Open("x11_present", GraphicsMode{1024, 768, 0, 60});
   if (app == nullptr) return 1;
-  auto& backend = static_cast<DesktopBackend&>(app->backend());
+  auto& backend = static_cast<X11Backend&>(app->backend());
   std::vector<std::vector<uint32_t>> frames(2, std::vector<uint32_t>(1024 * 768));
   for (std::size_t i = 0; i < frames[0].size(); ++i) {
     frames[0][i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);

@@ -35,7 +35,7 @@ class OffscreenGl : public ::testing::Test {
     ASSERT_EQ(window_->VideoDriver(), "offscreen");
   }
   std::unique_ptr<platform::testing::OffscreenGl> offscreen_;
-  DesktopBackend* window_ = nullptr;
+  X11Backend* window_ = nullptr;
 };
 
 
