@@ -93,7 +93,7 @@ void SwirlFrame(benchmark::State& state, Path path) {
     particles += demo.tpList.Count();
     times.Time(state, [&] {
       demo.Frame();
-      window->Finish();
+      window->WaitUntilPresented();
     });
   }
   times.Report(state);
@@ -177,7 +177,7 @@ void FloodOfMarks(benchmark::State& state, bool swirlLike) {
         graphics.DrawImage(ball, m.x, m.y);
       }
       graphics.Flip(0);
-      window->Finish();
+      window->WaitUntilPresented();
     });
   }
   times.Report(state);

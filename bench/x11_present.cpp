@@ -23,13 +23,13 @@ struct Figures {
   double median, p90;
 };
 
-Figures TimeShows(X11Backend& backend, std::vector<std::vector<uint32_t>>& frames, const FrameDamage& damage,
+Figures TimeShows(Backend& backend, std::vector<std::vector<uint32_t>>& frames, const FrameDamage& damage,
                   int presents) {
   std::vector<double> took;
   for (int i = 0; i < presents; ++i) {
     const auto start = std::chrono::steady_clock::now();
     backend.FrameScreen().Show(frames[i % 2].data(), 1024, 768, damage, false);
-    backend.Finish();
+    backend.WaitUntilPresented();
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(took.begin(), took.end());

@@ -162,6 +162,12 @@ class Backend {
   virtual void PumpEvents(Nanos deadline) = 0;
   // The program ends with `exitCode`; the backend is destroyed next.
   virtual void Close(int /*exitCode*/) {}
+  // For measurements (bench/): returns once the frames presented so far
+  // are on the display, not merely queued for it (the X server has done
+  // its puts, the compositor has shown the last commit), or as soon as the
+  // platform says it will not show them (a hidden window). The default
+  // returns at once, for a backend whose Present returns only then.
+  virtual void WaitUntilPresented() {}
   // For tests: what the display shows of the program's picture area, as
   // 0xFFRRGGBB pixels, top row first, at the display's own size; empty
   // where the backend cannot read its display back.

@@ -58,6 +58,8 @@ class WaylandBackend : public Backend {
   bool VsyncOffered() const override;
   Nanos Now() override;
   void PumpEvents(Nanos deadline) override;
+  // The compositor has shown the last commit (its frame callback).
+  void WaitUntilPresented() override;
 
   struct State;
 

@@ -261,7 +261,7 @@ int X11Backend::ScreenWidth() const {
 
 bool X11Backend::SharedMemory() const { return impl_->x11Screen && impl_->x11Screen->SharedMemory(); }
 
-void X11Backend::Finish() {
+void X11Backend::WaitUntilPresented() {
   if (impl_->x11Screen) impl_->x11Screen->Finish();
   if (impl_->presenter) glFinish();
 }

@@ -50,17 +50,17 @@ class X11Backend : public Backend {
   Nanos Now() override;
   void PumpEvents(Nanos deadline) override;
   std::vector<uint32_t> ReadShown() override { return ReadScreen(); }
+  // The X server has done the puts; OpenGL has finished the drawing.
+  void WaitUntilPresented() override;
 
   // For tests and benchmarks: the SDL video driver in use, the window's
-  // GL surface, what the screen shows, and a wait until OpenGL has
-  // finished all drawing asked of it.
+  // GL surface, what the screen shows.
   std::string VideoDriver() const;
   GlSurface& Surface();
   std::vector<uint32_t> ReadScreen();
   int ScreenWidth() const;
   // Whether an X11 window's frames go through shared memory.
   bool SharedMemory() const;
-  void Finish();
 
  private:
   struct Impl;

@@ -13,7 +13,8 @@
 //  - a frame's changed pixels, and only they, change on the screen, read
 //    back where the backend can (Backend::ReadShown), or else found in
 //    screenshots the runner takes (DEMOS_CONTRACT_SCREENSHOT_DIR), or
-//    else skipped;
+//    else skipped; once WaitUntilPresented has returned (promptly), the
+//    last frame is there at the first look;
 //  - an open with no display reachable is a DisplayError whose message
 //    names the cause (run only where the runner has made the display
 //    unreachable and says so with DEMOS_CONTRACT_NO_DISPLAY=1);
@@ -307,6 +308,15 @@ TEST_F(BackendContract, OnlyAFramesChangedPixelsChangeOnScreen) {
     present(picture);
     ASSERT_TRUE(PumpUntil(backend_->Now() + kGenerousWait, [&] { return shows(picture); })) << mismatch;
   }
+
+  // What the benchmarks time a present by: once WaitUntilPresented has
+  // returned, the frame is on the display, no pumping or waiting more.
+  Fill(picture, Rect{300, 250, 700, 550}, 0xFF00FFFFu);
+  present(picture);
+  const Nanos waitStarted = backend_->Now();
+  backend_->WaitUntilPresented();
+  EXPECT_LT(backend_->Now() - waitStarted, kGenerousWait) << "WaitUntilPresented took too long";
+  EXPECT_TRUE(shows(picture)) << "not on the display once WaitUntilPresented returned: " << mismatch;
 }
 
 // The runner's side of the conversation: files in DEMOS_CONTRACT_INPUT_DIR.
