@@ -2,12 +2,8 @@
 // do, and reports the spacing of their presents and the CPU they use over
 // SECONDS, after WARMUP seconds (swirl needs about 35 to fill up):
 //   frame_timing swirl|worms SECONDS [WARMUP]
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/resource.h>
-#endif
-
+// A frame counts as shown once the backend says it is on the display
+// (Backend::WaitUntilPresented), on whichever backend this build has.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,41 +14,11 @@
 #include <vector>
 
 #include "app.h"
-#ifndef _WIN32
-#include "desktop_backend.h"
-#endif
+#include "process_cpu_time.h"
 #include "swirl.h"
 #include "worms.h"
 
 using namespace platform;
-
-namespace {
-
-#ifdef _WIN32
-double CpuSeconds() {
-  FILETIME created, exited, kernel, user;
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  auto seconds = [](const FILETIME& time) {
-    return ((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
-  };
-  return seconds(kernel) + seconds(user);
-}
-
-// GDI's presents are done once its batch is flushed.
-void FinishPresent(Backend&) { GdiFlush(); }
-#else
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// Once OpenGL has finished the present, the frame is out.
-void FinishPresent(Backend& backend) { static_cast<DesktopBackend&>(backend).Finish(); }
-#endif
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3 || argc > 4 ||
@@ -80,18 +46,18 @@ int main(int argc, char** argv) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
   };
   auto start = std::chrono::steady_clock::now();
-  double cpuStart = CpuSeconds();
+  double cpuStart = ProcessCpuSeconds();
   bool warm = warmup <= 0.0;
   std::size_t mostMarks = 0, mostParticles = 0;
   while (!warm || elapsed(start) < seconds) {
     if (!warm && elapsed(start) >= warmup) {
       warm = true;
       start = std::chrono::steady_clock::now();
-      cpuStart = CpuSeconds();
+      cpuStart = ProcessCpuSeconds();
       shownAt.clear();
     }
     const bool goOn = swirl ? swirlDemo->Frame() : wormsDemo->Frame();
-    FinishPresent(app->backend());
+    app->backend().WaitUntilPresented();
     shownAt.push_back(std::chrono::steady_clock::now());
     if (!goOn || !app->Running()) break;
     if (swirl) {
@@ -100,7 +66,7 @@ int main(int argc, char** argv) {
     }
   }
   const double wall = elapsed(start);
-  const double cpu = CpuSeconds() - cpuStart;
+  const double cpu = ProcessCpuSeconds() - cpuStart;
 
   std::vector<double> spacing;
   for (std::size_t i = 1; i < shownAt.size(); ++i) {

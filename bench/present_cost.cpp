@@ -1,14 +1,12 @@
-// What a present costs in the Windows backend's window, the changed box
-// beside the whole frame: `present_cost [PRESENTS]` (default 400 of each)
-// opens swirl's 800 x 600 window, shows frames whose changed box is a
-// swirl-sized box, then whole frames, and prints the median and 90th
-// percentile time of a Show (until GDI has flushed it) for each. Then
-// frames changed in several rectangles apart, presented one by one, beside
-// the same presented as the box around them: which is cheaper. The window
-// is as large as the prefix's or the monitor's DPI makes it (the picture
-// scaled into it).
-#include <windows.h>
-
+// What a present costs in a window of this build's backend, the changed
+// box beside the whole frame: `present_cost [PRESENTS]` (default 400 of
+// each) opens swirl's 800 x 600 window, shows frames whose changed box is
+// a swirl-sized box, then whole frames, and prints the median and 90th
+// percentile time of a Show (until the frame is on the display:
+// Backend::WaitUntilPresented) for each. Then frames changed in several
+// rectangles apart, presented one by one, beside the same presented as the
+// box around them: which is cheaper. The window is as large as the
+// display's scale makes it (the picture scaled into it).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,13 +23,13 @@ struct Figures {
   double median, p90;
 };
 
-Figures TimeShows(Screen& screen, std::vector<std::vector<uint32_t>>& frames, const DamageRegion& changed,
+Figures TimeShows(Backend& backend, std::vector<std::vector<uint32_t>>& frames, const DamageRegion& changed,
                   int presents) {
   std::vector<double> took;
   for (int i = 0; i < presents; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    screen.Show(frames[i % 2].data(), 800, 600, FrameDamage{changed, changed}, false);
-    GdiFlush();
+    backend.FrameScreen().Show(frames[i % 2].data(), 800, 600, FrameDamage{changed, changed}, false);
+    backend.WaitUntilPresented();
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(took.begin(), took.end());
@@ -49,12 +47,12 @@ int main(int argc, char** argv) {
     frames[0][i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
     frames[1][i] = ~frames[0][i] | 0xFF000000u;
   }
-  Screen& screen = app->backend().FrameScreen();
+  Backend& backend = app->backend();
   const DamageRegion all(Rect{0, 0, 800, 600});
-  screen.Show(frames[0].data(), 800, 600, FrameDamage{all, all}, false);  // the whole picture once
+  backend.FrameScreen().Show(frames[0].data(), 800, 600, FrameDamage{all, all}, false);  // the whole picture once
   // About what swirl's trails span: a box around the screen centre.
-  const Figures box = TimeShows(screen, frames, DamageRegion(Rect{250, 150, 550, 450}), presents);
-  const Figures whole = TimeShows(screen, frames, all, presents);
+  const Figures box = TimeShows(backend, frames, DamageRegion(Rect{250, 150, 550, 450}), presents);
+  const Figures whole = TimeShows(backend, frames, all, presents);
   std::printf("present_cost: %d presents each: 300x300 box median %.3f ms (p90 %.3f); "
               "800x600 frame median %.3f ms (p90 %.3f)\n",
               presents, box.median, box.p90, whole.median, whole.p90);
@@ -73,8 +71,8 @@ int main(int argc, char** argv) {
   for (const Apart& c : cases) {
     DamageRegion region;
     for (const Rect& area : c.rects) region.Add(area);
-    const Figures each = TimeShows(screen, frames, region, presents);
-    const Figures around = TimeShows(screen, frames, DamageRegion(region.Bounds()), presents);
+    const Figures each = TimeShows(backend, frames, region, presents);
+    const Figures around = TimeShows(backend, frames, DamageRegion(region.Bounds()), presents);
     std::printf("present_cost: %s (%zu kept): one by one median %.3f ms (p90 %.3f); "
                 "their box median %.3f ms (p90 %.3f)\n",
                 c.what, region.Rects().size(), each.median, each.p90, around.median, around.p90);

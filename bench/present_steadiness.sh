@@ -28,8 +28,6 @@ trap cleanup EXIT
 xvfb_launch 1024x768x24 $(( rounds * $# * (seconds + warmup + 10) + 60 )) "$work/display" "$work/xvfb.log"
 xvfb_wait "$work/display" "$work/xvfb.log" || { echo "present_steadiness: $XVFB_ERROR" >&2; exit 1; }
 
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
-
 for (( round = 1; round <= rounds; round++ )); do
   for (( i = 1; i <= $#; i++ )); do
     program="${!i}"

@@ -66,7 +66,7 @@ void SwirlFrame(benchmark::State& state, Path path) {
     state.SkipWithError("no offscreen OpenGL");
     return;
   }
-  DesktopBackend* window = offscreen->backend.get();
+  X11Backend* window = offscreen->backend.get();
   SoftwareRenderer fast(800, 600, &window->FrameScreen());
   SoftwareRenderer cpuOnly(800, 600);
   GlQuadRenderer glquads(window->Surface(), 800, 600);
@@ -93,7 +93,7 @@ void SwirlFrame(benchmark::State& state, Path path) {
     particles += demo.tpList.Count();
     times.Time(state, [&] {
       demo.Frame();
-      window->Finish();
+      window->WaitUntilPresented();
     });
   }
   times.Report(state);
@@ -138,7 +138,7 @@ void FloodOfMarks(benchmark::State& state, bool swirlLike) {
     state.SkipWithError("no offscreen OpenGL");
     return;
   }
-  DesktopBackend* window = offscreen->backend.get();
+  X11Backend* window = offscreen->backend.get();
   SoftwareRenderer renderer(800, 600, &window->FrameScreen());
   ManualClock clock;
   Graphics graphics(renderer, clock);
@@ -177,7 +177,7 @@ void FloodOfMarks(benchmark::State& state, bool swirlLike) {
         graphics.DrawImage(ball, m.x, m.y);
       }
       graphics.Flip(0);
-      window->Finish();
+      window->WaitUntilPresented();
     });
   }
   times.Report(state);

@@ -13,11 +13,15 @@
 #   bench/wayland_present_steadiness.sh ROUNDS SECONDS WARMUP PROGRAM...
 set -euo pipefail
 
+REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=../scripts/lib.sh
+source "$REPO_ROOT/scripts/lib.sh"
+
 rounds="${1:?usage: wayland_present_steadiness.sh ROUNDS SECONDS WARMUP PROGRAM...}"
 seconds="${2:?}" warmup="${3:?}"
 shift 3
 (( $# > 0 )) || { echo "wayland_present_steadiness: no program" >&2; exit 2; }
-command -v weston >/dev/null 2>&1 || { echo "wayland_present_steadiness: weston is missing" >&2; exit 1; }
+require_tools weston
 
 work="$(mktemp -d)"
 mkdir -m 0700 "$work/runtime"
@@ -34,8 +38,6 @@ weston_pid=$!
 for _ in $(seq 100); do [[ -S "$work/runtime/bench" ]] && break; sleep 0.1; done
 [[ -S "$work/runtime/bench" ]] || { echo "wayland_present_steadiness: weston did not start" >&2; exit 1; }
 compositor="$(pgrep -P "$weston_pid" -x weston || echo "$weston_pid")"
-
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # run PROGRAM LOG [ENV...]: the program on weston for WARMUP + SECONDS
 # seconds; prints "PROGRAM_TICKS WESTON_TICKS WALL_NS" of the measured span

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app.h"
-#include "desktop_backend.h"
+#include "x11_backend.h"
 
 using namespace platform;
 
@@ -23,13 +23,13 @@ struct Figures {
   double median, p90;
 };
 
-Figures TimeShows(DesktopBackend& backend, std::vector<std::vector<uint32_t>>& frames, const FrameDamage& damage,
+Figures TimeShows(Backend& backend, std::vector<std::vector<uint32_t>>& frames, const FrameDamage& damage,
                   int presents) {
   std::vector<double> took;
   for (int i = 0; i < presents; ++i) {
     const auto start = std::chrono::steady_clock::now();
     backend.FrameScreen().Show(frames[i % 2].data(), 1024, 768, damage, false);
-    backend.Finish();
+    backend.WaitUntilPresented();
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(took.begin(), took.end());
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   const int presents = argc > 1 ? std::atoi(argv[1]) : 600;
   auto app = App::Open("x11_present", GraphicsMode{1024, 768, 0, 60});
   if (app == nullptr) return 1;
-  auto& backend = static_cast<DesktopBackend&>(app->backend());
+  auto& backend = static_cast<X11Backend&>(app->backend());
   std::vector<std::vector<uint32_t>> frames(2, std::vector<uint32_t>(1024 * 768));
   for (std::size_t i = 0; i < frames[0].size(); ++i) {
     frames[0][i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);

@@ -1,9 +1,12 @@
 # shellcheck shell=bash
-# Helpers shared by the scripts and the end-to-end tests. Source it.
+# Helpers shared by the scripts, the benchmarks' scripts and the end-to-end
+# tests (through scripts/xvfb.sh and tests/e2e/harness.sh). Source it.
 #
 #   now_ms                     milliseconds since the epoch
 #   wait_until MS CHECK...     runs CHECK until it succeeds, for at most MS
 #   display_reachable          a display the demos can show on (X11 or Wayland)
+#   require_tools TOOL...      fails unless each is on the PATH
+#   cpu_ticks PID              the CPU time a process has used, in clock ticks
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
@@ -51,3 +54,21 @@ wayland_display_reachable() {
 display_reachable() {
   wayland_display_reachable || x_display_reachable
 }
+
+# require_tools TOOL...: fails (not skips) when one is missing: a machine
+# without them has not run scripts/install-deps.sh. Through the caller's
+# `fail` where it has one (the end-to-end tests), else with status 1.
+require_tools() {
+  local tool message
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 && continue
+    message="$tool is missing (run scripts/install-deps.sh)"
+    declare -F fail >/dev/null && fail "$message"
+    echo "$(basename "$0" .sh): $message" >&2
+    exit 1
+  done
+}
+
+# cpu_ticks PID: the CPU time, user and system, the process has used so far,
+# in clock ticks (/proc/PID/stat).
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }

@@ -65,7 +65,7 @@ stop_background() {
 # Starts Xvfb (see xvfb.sh) and points DISPLAY at it; it lives at most as
 # long as the run may take. Its display number and log go to a folder of
 # their own, removed with it: out/ is for the pictures.
-start_xvfb() {
+start_private_xvfb() {
   XVFB_DIR="$(mktemp -d "${TMPDIR:-/tmp}/run-xvfb.XXXXXX")"
   xvfb_launch 1024x768x24 $(( RUN_SECONDS + 120 )) "$XVFB_DIR/display" "$XVFB_DIR/log"
   xvfb_wait "$XVFB_DIR/display" "$XVFB_DIR/log" || { echo "run: $XVFB_ERROR" >&2; exit 1; }
@@ -143,7 +143,7 @@ run_headless() {
   local w h x y clip=0
   mkdir -p "$OUT_DIR"
   trap stop_background EXIT
-  start_xvfb
+  start_private_xvfb
   echo "run: running $demo on Xvfb $DISPLAY for about ${RUN_SECONDS} s"
 
   timeout -k 2 $(( RUN_SECONDS + 30 )) "$binary" &

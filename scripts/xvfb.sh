@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # A private X server (Xvfb) on a display number the server picks itself.
-# Sourced by scripts/run.sh and tests/e2e/lib.sh. Two steps, so the caller
+# Sourced by scripts/run.sh and tests/e2e/harness.sh. Two steps, so the caller
 # can take charge of the server's process before waiting for it:
 #
 #   xvfb_launch WxHxD LIFETIME DISPLAY_FILE LOG_FILE   # sets XVFB_PID

@@ -10,7 +10,7 @@
 
 #include <SDL2/SDL.h>
 
-#include "desktop_backend.h"
+#include "x11_backend.h"
 #include "gl_presenter.h"
 #include "gl_quad_renderer.h"
 #include "offscreen_gl.h"
@@ -35,7 +35,7 @@ class OffscreenGl : public ::testing::Test {
     ASSERT_EQ(window_->VideoDriver(), "offscreen");
   }
   std::unique_ptr<platform::testing::OffscreenGl> offscreen_;
-  DesktopBackend* window_ = nullptr;
+  X11Backend* window_ = nullptr;
 };
 
 

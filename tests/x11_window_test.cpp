@@ -1,4 +1,4 @@
-// The desktop backend's frames in a real X11 window (the X server DISPLAY
+// The X11 backend's frames in a real X11 window (the X server DISPLAY
 // names, started by x11_e2e.sh, without GLX): after many frames of each
 // program the window shows exactly the compositor's last frame, read back
 // from the window itself.
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app.h"
-#include "desktop_backend.h"
+#include "x11_backend.h"
 #include "picture_fit.h"
 #include "swirl.h"
 #include "worms.h"
@@ -30,7 +30,7 @@ template <class Demo>
 void ExpectWindowShowsFrames(const GraphicsMode& mode, int frames) {
   auto app = App::Open("x11_window_test", mode);
   ASSERT_NE(app, nullptr);
-  auto& desktop = static_cast<DesktopBackend&>(app->backend());
+  auto& desktop = static_cast<X11Backend&>(app->backend());
   ASSERT_EQ(desktop.VideoDriver(), "x11");
   Demo demo(app->graphics(), app->clock(), app->keyboard(), app->random());
   for (int frame = 0; frame < frames; ++frame) {

@@ -1,14 +1,15 @@
 // The backend contract: what puts the portable core on a kind of machine.
 //
-// A backend is one folder beside the core (platform/desktop: SDL2 and
-// OpenGL on X11; platform/wayland: a native Wayland client; platform/web: a
-// browser page; platform/windows: Win32) holding translation code only. It
+// A backend is one folder beside the core (platform/x11: SDL2 windows on
+// X11; platform/wayland: a native Wayland client; platform/web: a browser
+// page; platform/windows: Win32) holding translation code only. It
 // implements OpenBackend and the Backend interface below, and nothing
 // else: the core's App (app.h) opens it, builds the compositor, Graphics,
 // the clock, the keyboard and the random generator on it, and every rule
 // that must hold on every machine (what counts as a key press, pacing, when
-// events are pumped) lives in the core. A build links exactly one OpenBackend (the Linux desktop's opens
-// Wayland or X11, whichever the session offers).
+// events are pumped) lives in the core. A build links exactly one
+// OpenBackend (Linux's, in platform/linux, opens Wayland or X11, whichever
+// the session offers).
 //
 // Every backend provides:
 //  [ ] OpenBackend: a display for a GraphicsMode. Depth 0 is an 800 x 600
@@ -161,6 +162,12 @@ class Backend {
   virtual void PumpEvents(Nanos deadline) = 0;
   // The program ends with `exitCode`; the backend is destroyed next.
   virtual void Close(int /*exitCode*/) {}
+  // For measurements (bench/): returns once the frames presented so far
+  // are on the display, not merely queued for it (the X server has done
+  // its puts, the compositor has shown the last commit), or as soon as the
+  // platform says it will not show them (a hidden window). The default
+  // returns at once, for a backend whose Present returns only then.
+  virtual void WaitUntilPresented() {}
   // For tests: what the display shows of the program's picture area, as
   // 0xFFRRGGBB pixels, top row first, at the display's own size; empty
   // where the backend cannot read its display back.

@@ -145,6 +145,10 @@ void ShmScreen::WaitForFrameCallback() {
   callbacksArrive_ = frameCallback_ == nullptr;
 }
 
+void ShmScreen::WaitUntilShown() {
+  if (frameCallback_ != nullptr && !connection_.Failed()) WaitForFrameCallback();
+}
+
 void ShmScreen::Present() {
   if (prepared_ < 0 || connection_.Failed()) return;
   if (vsync_ && frameCallback_ != nullptr) WaitForFrameCallback();

@@ -63,6 +63,9 @@ class ShmScreen : public Screen {
 
   void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) override;
   void Present() override;
+  // Returns once the compositor has shown the last commit (its frame
+  // callback came), or when the pace kept without callbacks has passed.
+  void WaitUntilShown();
 
  private:
   struct Buffer {

@@ -629,6 +629,10 @@ bool WaylandBackend::VsyncOffered() const { return state_->screen != nullptr; }
 
 Nanos WaylandBackend::Now() { return MonotonicNow(); }
 
+void WaylandBackend::WaitUntilPresented() {
+  if (state_->screen != nullptr) state_->screen->WaitUntilShown();
+}
+
 void WaylandBackend::PumpEvents(Nanos deadline) {
   State& state = *state_;
   state.CheckSignals();

@@ -1,7 +1,7 @@
 // The Wayland backend (backend.h): a native client of the compositor,
 // showing the compositor's frames through shared-memory buffers. The Linux
-// desktop build opens it where WAYLAND_DISPLAY reaches a compositor (see
-// platform/desktop/open_backend.cpp), X11 otherwise.
+// build opens it where WAYLAND_DISPLAY reaches a compositor (see
+// platform/linux/open_backend.cpp), X11 otherwise.
 //
 // What it provides on Wayland:
 //  [x] Exact pixels: frames 1:1 on an output of scale 1; on a scaled
@@ -58,6 +58,8 @@ class WaylandBackend : public Backend {
   bool VsyncOffered() const override;
   Nanos Now() override;
   void PumpEvents(Nanos deadline) override;
+  // The compositor has shown the last commit (its frame callback).
+  void WaitUntilPresented() override;
 
   struct State;
 

@@ -15,6 +15,8 @@
 //    back where the backend can (Backend::ReadShown), or else found in
 //    screenshots the runner takes (DEMOS_CONTRACT_SCREENSHOT_DIR), or
 //    else skipped;
+//  - once WaitUntilPresented has returned (promptly), the frame presented
+//    last is on the display at the first look (where it can be read back);
 //  - an open with no display reachable is a DisplayError whose message
 //    names the cause (run only where the runner has made the display
 //    unreachable and says so with DEMOS_CONTRACT_NO_DISPLAY=1);
@@ -307,6 +309,35 @@ TEST_F(BackendContract, OnlyAFramesChangedPixelsChangeOnScreen) {
     Fill(picture, change.area, change.argb);
     present(picture);
     ASSERT_TRUE(PumpUntil(backend_->Now() + kGenerousWait, [&] { return shows(picture); })) << mismatch;
+  }
+}
+
+// What the benchmarks time a present by: once WaitUntilPresented has
+// returned (promptly), the frame is on the display, read back at once with
+// no events pumped and no more waiting.
+TEST_F(BackendContract, FrameIsShownOnceWaitUntilPresentedReturns) {
+  if (backend_->ReadShown().empty()) GTEST_SKIP() << "this backend cannot read back what its display shows";
+  Screen& screen = backend_->FrameScreen();
+  const DamageRegion whole(Rect{0, 0, kWidth, kHeight});
+  std::string mismatch;
+  const auto presentAndWait = [&](const Picture& picture) {
+    screen.Show(picture.data(), kWidth, kHeight, FrameDamage{whole, whole}, false);
+    const Nanos started = backend_->Now();
+    backend_->WaitUntilPresented();
+    EXPECT_LT(backend_->Now() - started, kGenerousWait) << "WaitUntilPresented took too long";
+    const std::vector<uint32_t> shown = backend_->ReadShown();
+    mismatch = shown.size() == picture.size() ? Mismatch(shown, picture)
+                                              : "read back " + std::to_string(shown.size()) + " pixels";
+    return mismatch.empty();
+  };
+  // Until the window is mapped and shown, a present may go nowhere.
+  const Picture first = Filled(0xFF102030u);
+  ASSERT_TRUE(PumpUntil(backend_->Now() + kGenerousWait, [&] { return presentAndWait(first); }))
+      << "the first frame never showed whole: " << mismatch;
+  for (const uint32_t argb : {0xFFFF8000u, 0xFF0080FFu, 0xFF80FF00u, 0xFFFFFFFFu}) {
+    Picture picture = Filled(0xFF102030u);
+    Fill(picture, Rect{200, 150, 600, 450}, argb);
+    EXPECT_TRUE(presentAndWait(picture)) << "not on the display once WaitUntilPresented returned: " << mismatch;
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The backend contract suite (tests/contract/backend_contract_test.cpp) on
 # one place's real display:
-#   x11       the desktop backend on a private Xvfb (DEMOS_DISPLAY=x11)
+#   x11       the X11 backend on a private Xvfb (DEMOS_DISPLAY=x11)
 #   wayland   the native Wayland backend as a client of weston (on a
 #             private Xvfb; see wayland_lib.sh)
 #   windows   the Windows backend under wine on a private Xvfb, in a wine
@@ -18,7 +18,7 @@
 # Usage: backend_contract_e2e.sh PLACE PATH/TO/backend_contract_test[.exe]
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/wayland_lib.sh"
 
 PLACE="${1:?usage: backend_contract_e2e.sh x11|wayland|windows PATH/TO/backend_contract_test}"

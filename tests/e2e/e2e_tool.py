@@ -2,7 +2,7 @@
 """The end-to-end tests' tool: `e2e_tool.py COMMAND ARGS...` (--help for
 each command). Pictures are binary 8-bit PPM files (see pictures.py); the
 X clients (close-probe, count-frames: x_tool.py) need python3-xlib, so run
-them with Debian's /usr/bin/python3 (lib.sh: E2E_PYTHON); the other
+them with Debian's /usr/bin/python3 (harness.sh: E2E_PYTHON); the other
 commands need the standard library only.
 """
 

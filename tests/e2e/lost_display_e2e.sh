@@ -9,11 +9,11 @@
 # Usage: lost_display_e2e.sh PATH/TO/PROGRAM
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/reliability_lib.sh"
 
 PROGRAM="${1:?usage: lost_display_e2e.sh PATH/TO/PROGRAM}"
-[[ -x "$PROGRAM" ]] || { echo "FAIL: $PROGRAM is not an executable" >&2; exit 1; }
+require_executable "$PROGRAM"
 NAME="$(basename "$PROGRAM")"
 
 LOST_LIMIT_MS=$END_LIMIT_MS

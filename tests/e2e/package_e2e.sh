@@ -10,13 +10,12 @@
 # replaces and then removes any graphics-demos installed before.
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 BUILD_DIR="${1:?usage: package_e2e.sh BUILD_DIR}"
 REPO_ROOT="$(cd "$E2E_DIR/../.." && pwd)"
 PACKAGE=graphics-demos
 ICON_SIZES=(16 32 48 64 128 256)
-SKIP_CODE=77
 
 # apt_get ARGS...: bounded, non-interactive, waiting a while for a lock held
 # by another apt.
@@ -66,7 +65,7 @@ check_installed_files() {
 # check_swirl_runs: the installed program on a private X server, with a
 # window manager to give it the keyboard; Escape ends it with status 0.
 check_swirl_runs() {
-  local window status
+  local window
   start_xvfb 1024x768x24
   start_window_manager
   start_program swirl 30 /usr/bin/swirl
@@ -74,20 +73,15 @@ check_swirl_runs() {
   wait_until_managed "$window"
   check_animates 1000
   focus_window "$window"
-  timeout -k 1 5 xdotool key Escape
-  status="$(wait_for_end swirl "$END_LIMIT_MS")"
-  [[ "$status" == "exit 0" ]] || fail "the installed swirl should end on Escape with status 0, got: $status"
+  check_escape_press_ends swirl
   note "/usr/bin/swirl ran on $DISPLAY and ended on Escape with status 0"
 }
 
 main() {
-  if [[ "$(id -u)" -ne 0 ]]; then
-    echo "SKIP: package: installing a package needs root"
-    exit "$SKIP_CODE"
-  fi
+  [[ "$(id -u)" -eq 0 ]] || skip "installing a package needs root"
   e2e_init package
   local started=$SECONDS deb files_list began
-  command -v desktop-file-validate >/dev/null 2>&1 || fail "desktop-file-validate is missing (run scripts/install-deps.sh)"
+  require_tools desktop-file-validate
 
   began=$SECONDS
   timeout -k 10 1200 bash "$REPO_ROOT/scripts/package.sh" "$BUILD_DIR" >"$E2E_WORK/deb-path" 2>"$E2E_WORK/build.log" \

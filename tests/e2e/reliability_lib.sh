@@ -1,15 +1,6 @@
 # shellcheck shell=bash
 # Helpers for the reliability tests (memory, storm, lost display, valgrind),
-# beside lib.sh (source that first).
-
-# CTest's SKIP_RETURN_CODE for these tests: a skip shows as "Not Run", not as a pass.
-SKIP_CODE=77
-
-# skip MESSAGE: ends the test as skipped, saying why.
-skip() {
-  echo "SKIP: $E2E_NAME: $*"
-  exit "$SKIP_CODE"
-}
+# beside harness.sh (source that first).
 
 # sanitizer_build PROGRAM FLAG: true when the program carries AddressSanitizer,
 # by the build's DEMOS_SANITIZE setting (FLAG) or, should that be missing or
@@ -20,15 +11,6 @@ sanitizer_build() {
     ON | TRUE | YES | 1) return 0 ;;
   esac
   nm -D "$program" 2>/dev/null | grep -q '__asan_init'
-}
-
-# require_tools TOOL...: fails (not skips) when one is missing: a machine
-# without them has not run scripts/install-deps.sh.
-require_tools() {
-  local tool
-  for tool in "$@"; do
-    command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/install-deps.sh)"
-  done
 }
 
 # xvfb_wrapper_pid: the pid of the `timeout` around the newest Xvfb (the

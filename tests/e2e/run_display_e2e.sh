@@ -6,7 +6,7 @@
 # Usage: run_display_e2e.sh
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 RUN_SCRIPT="$E2E_DIR/../../scripts/run.sh"
 

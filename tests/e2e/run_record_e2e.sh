@@ -7,10 +7,10 @@
 # Usage: run_record_e2e.sh PATH/TO/swirl
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 SWIRL="${1:?usage: run_record_e2e.sh PATH/TO/swirl}"
-[[ -x "$SWIRL" ]] || { echo "FAIL: $SWIRL is not an executable" >&2; exit 1; }
+require_executable "$SWIRL"
 RUN_SCRIPT="$E2E_DIR/../../scripts/run.sh"
 CLIP_SECONDS=2
 
@@ -23,7 +23,7 @@ stream_field() {
 
 main() {
   e2e_init run_record
-  command -v ffprobe >/dev/null 2>&1 || fail "ffprobe is missing (run scripts/install-deps.sh)"
+  require_tools ffprobe
   local out="$E2E_WORK/pictures" status=0 animation screenshot
   # No display: run.sh must make its own X server.
   start_bounded 280 "$E2E_WORK/run.log" env -u DISPLAY -u WAYLAND_DISPLAY \

@@ -9,14 +9,13 @@
 # Usage: storm_e2e.sh swirl|worms PATH/TO/PROGRAM
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/reliability_lib.sh"
 
 KIND="${1:?usage: storm_e2e.sh swirl|worms PATH/TO/PROGRAM}"
 PROGRAM="${2:?usage: storm_e2e.sh swirl|worms PATH/TO/PROGRAM}"
 [[ "$KIND" == swirl || "$KIND" == worms ]] || { echo "FAIL: unknown program kind '$KIND'" >&2; exit 1; }
-[[ -x "$PROGRAM" ]] || { echo "FAIL: $PROGRAM is not an executable" >&2; exit 1; }
+require_executable "$PROGRAM"
 
 SCREEN_W=1024
 SCREEN_H=768
@@ -147,9 +146,10 @@ check_unchecked_escape_forgotten() {
   note "Escape pressed just before the focus went elsewhere: forgotten, still running 1.5 s later"
 }
 
-# check_escape_ends WINDOW: for swirl also through a stop, which proves that
-# a press made while it is stopped does reach it.
-check_escape_ends() {
+# check_escape_ends_after_storm WINDOW: Escape still ends the program with
+# status 0; for swirl pressed while it is stopped, which proves that a
+# press made then does reach it.
+check_escape_ends_after_storm() {
   local window="$1" started status
   focus_window "$window"
   started=$(now_ms)
@@ -157,7 +157,7 @@ check_escape_ends() {
     press_escape_while_stopped "$(program_pid "$KIND")"
     kill -CONT "$(program_pid "$KIND")"
   else
-    hold_key Escape 0.3
+    hold_key Escape "$ESCAPE_HOLD_SECONDS"
   fi
   status="$(wait_for_end "$KIND" "$END_LIMIT_MS")"
   [[ "$status" == "exit 0" ]] || fail "after the storm Escape should end $KIND with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
@@ -187,7 +187,7 @@ main() {
   if [[ "$KIND" == swirl ]]; then
     check_unchecked_escape_forgotten "$window" "$thief"
   fi
-  check_escape_ends "$window"
+  check_escape_ends_after_storm "$window"
   check_close_reaches_thief "$thief"
   note "PASS"
 }

@@ -4,10 +4,10 @@
 # Usage: swirl_e2e.sh PATH/TO/swirl
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 SWIRL="${1:?usage: swirl_e2e.sh PATH/TO/swirl}"
-[[ -x "$SWIRL" ]] || { echo "FAIL: $SWIRL is not an executable" >&2; exit 1; }
+require_executable "$SWIRL"
 
 # Pixels that must change in half a second: the whole background shifts
 # colour every tenth of a second, and the trails move.

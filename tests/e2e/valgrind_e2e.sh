@@ -9,13 +9,12 @@
 # Usage: valgrind_e2e.sh PATH/TO/PROGRAM [DEMOS_SANITIZE]
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/reliability_lib.sh"
 
 PROGRAM="${1:?usage: valgrind_e2e.sh PATH/TO/PROGRAM [DEMOS_SANITIZE]}"
 SANITIZE="${2:-OFF}"
-[[ -x "$PROGRAM" ]] || { echo "FAIL: $PROGRAM is not an executable" >&2; exit 1; }
+require_executable "$PROGRAM"
 NAME="$(basename "$PROGRAM")"
 SUPPRESSIONS="$E2E_DIR/valgrind.supp"
 

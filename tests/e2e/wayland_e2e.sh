@@ -20,7 +20,7 @@
 # Usage: wayland_e2e.sh PATH/TO/swirl PATH/TO/worms PATH/TO/close_probe
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/wayland_lib.sh"
 
@@ -92,16 +92,6 @@ check_close_box() {
   note "close box: reaches a plain client; swirl goes on"
 }
 
-# check_fresh_escape_ends NAME PRESS: PRESS (a command) must end NAME with 0.
-check_fresh_escape_ends() {
-  local name="$1" status
-  shift
-  "$@"
-  status="$(wait_for_end "$name" "$END_LIMIT_MS")"
-  [[ "$status" == "exit 0" ]] || fail "Escape should end $name with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
-  note "$name: Escape ends it with 0"
-}
-
 # check_held_escape_ignored NAME: Escape is down (pressed by the caller) as
 # NAME gets the keyboard; NAME must go on, also once it is released.
 check_held_escape_ignored() {
@@ -124,7 +114,7 @@ check_focus_change() {
   click $(( x + 10 )) $(( y + 590 ))
   check_held_escape_ignored swirl
   note "swirl: Escape held while its window got the focus back is no press"
-  check_fresh_escape_ends swirl timeout -k 1 5 xdotool key Escape
+  check_escape_press_ends swirl
 }
 
 # click_into_box BOX: a click in the middle of a client area.
@@ -139,7 +129,7 @@ check_held_at_start() {
   start_swirl swirl-held
   check_held_escape_ignored swirl-held
   note "swirl: Escape held since before the start is no press"
-  check_fresh_escape_ends swirl-held timeout -k 1 5 xdotool key Escape
+  check_escape_press_ends swirl-held
 }
 
 # check_signal NAME SIGNAL NUMBER: the running program ends with 128 + NUMBER.
@@ -217,7 +207,7 @@ check_worms() {
   # which must be off the bands for them to read black.
   move_pointer 640 512
   check_scaled_between_bands 1280 1024
-  check_fresh_escape_ends worms hold_key Escape 0.3
+  check_escape_held_ends worms
   start_wayland_client worms-term 60 "$WORMS"
   sleep 2
   program_running worms-term || fail "worms ended by itself: $(wait_for_end worms-term 0)"
@@ -243,9 +233,7 @@ check_compositor_lost() {
 
 main() {
   e2e_init wayland
-  for tool in weston; do
-    command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/install-deps.sh)"
-  done
+  require_tools weston
   start_weston 1024 768
   check_swirl_window
   check_close_box

@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# Helpers for the Wayland end-to-end tests, beside lib.sh (source that
+# Helpers for the Wayland end-to-end tests, beside harness.sh (source that
 # first): weston on a private Xvfb of the same size (weston's X11 backend;
 # its headless backend has no input seat), the programs as its clients, and
 # windows found in screenshots, since no window system says where they are.

@@ -8,8 +8,7 @@
 # Usage: window_manager_e2e.sh PATH/TO/swirl PATH/TO/worms
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 SWIRL="${1:?usage: window_manager_e2e.sh PATH/TO/swirl PATH/TO/worms}"
 WORMS="${2:?usage: window_manager_e2e.sh PATH/TO/swirl PATH/TO/worms}"
@@ -62,7 +61,7 @@ main() {
   start_program worms 40 "$WORMS"
   window="$(find_window worms)"
   wait_until_managed "$window"
-  check_held_across_focus worms "$window" 'hold_key Escape 0.3'
+  check_held_across_focus worms "$window" 'hold_key Escape "$ESCAPE_HOLD_SECONDS"'
   note "PASS"
 }
 

@@ -33,7 +33,7 @@
 # Usage: windows_e2e.sh PATH/TO/swirl.exe PATH/TO/worms.exe
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
 
 SWIRL="${1:?usage: windows_e2e.sh PATH/TO/swirl.exe PATH/TO/worms.exe}"
@@ -69,10 +69,7 @@ check_swirl() {
   check_close_request_is_delivered
   check_close_request_ignored swirl "$window"
   focus_window "$window"
-  timeout -k 1 5 xdotool key Escape || fail "xdotool could not press Escape"
-  status="$(wait_for_end swirl "$END_LIMIT_MS")"
-  [[ "$status" == "exit 0" ]] || fail "after Escape swirl should exit with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
-  note "Escape: exit 0"
+  check_escape_press_ends swirl
 
   # SIGINT, as from `kill -INT` in another shell: wine hands it to the
   # console's control handlers, and a GUI program has a console under wine
@@ -199,7 +196,7 @@ check_worms_at_dpi() {
   check_covers_screen "$window" 1024 768
   check_tracks_build_up worms-dpi
   focus_window "$window"
-  check_escape_ends worms-dpi
+  check_escape_held_ends worms-dpi
 }
 
 check_worms() {
@@ -215,7 +212,7 @@ check_worms() {
   check_tracks_build_up worms
   check_close_request_ignored worms "$window"
   focus_window "$window"
-  check_escape_ends worms
+  check_escape_held_ends worms
   check_ctrl_c_in_terminal worms-terminal "$WORMS"
 }
 
@@ -231,7 +228,7 @@ check_worms_scaled() {
   check_covers_screen "$window" 1280 1024
   check_scaled_between_bands 1280 1024
   focus_window "$window"
-  check_escape_ends worms-scaled
+  check_escape_held_ends worms-scaled
 }
 
 check_worms_mode_switch() {
@@ -253,7 +250,7 @@ check_worms_mode_switch() {
   check_tracks_build_up worms-mode
   check_display_lost_and_back "$window"
   focus_window "$window"
-  check_escape_ends worms-mode
+  check_escape_held_ends worms-mode
   wait_for_screen_mode "1280x1024 1280x1024" "after Escape"
   check_mode_back_after_signal TERM
   check_mode_back_after_signal HUP

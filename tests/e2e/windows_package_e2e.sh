@@ -13,7 +13,7 @@
 # windows` builds the installer), or --installer PATH/TO/installer.exe
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 
 INSTALLER=""
 WINE_RUN="$E2E_DIR/../../scripts/wine-run.sh"

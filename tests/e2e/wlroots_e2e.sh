@@ -20,7 +20,7 @@
 # Usage: wlroots_e2e.sh PATH/TO/swirl PATH/TO/worms [SANITIZE]
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/wlroots_lib.sh"
 
 usage="usage: wlroots_e2e.sh PATH/TO/swirl PATH/TO/worms [SANITIZE]"
@@ -201,7 +201,7 @@ start_cage() {
     sh "$E2E_TOOL" "$E2E_WORK/cage-$name-runtime/$name" "$SWIRL"
 }
 
-# In cage's runtime folder: lib.sh's helpers with E2E_WORK pointed there.
+# In cage's runtime folder: harness.sh's helpers with E2E_WORK pointed there.
 in_cage() { E2E_WORK="$WL_RUNTIME" "$@"; }
 
 check_swirl_under_cage() {
@@ -259,9 +259,7 @@ main() {
   # title bars' libdecor, which libwayland allocates for) from ours.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0"
   e2e_init wlroots
-  for tool in sway cage wtype grim swaymsg weston-eventdemo stdbuf setpriv; do
-    command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/install-deps.sh)"
-  done
+  require_tools sway cage wtype grim swaymsg weston-eventdemo stdbuf setpriv
   wl_user_start
   start_sway
   check_worms_under_sway

@@ -1,6 +1,6 @@
 # shellcheck shell=bash
 # Helpers for the end-to-end tests under wlroots compositors (sway, cage),
-# beside lib.sh (source that first): the compositor started headless
+# beside harness.sh (source that first): the compositor started headless
 # (wlroots' headless backend, the pixman renderer, no input devices) as a
 # throwaway user that is not root, since sway and cage refuse to run as
 # root; the programs, keys (wtype, a virtual keyboard) and screenshots
@@ -21,7 +21,7 @@ wl_user_start() {
     note "not root: the compositors and programs run as $(id -un)"
     return 0
   fi
-  command -v useradd >/dev/null 2>&1 || fail "useradd is missing (run scripts/install-deps.sh)"
+  require_tools useradd
   WL_USER="demos-e2e-$$"
   if ! id "$WL_USER" >/dev/null 2>&1; then
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$WL_USER" \
@@ -142,9 +142,11 @@ kill_compositor() {
   COMPOSITOR_KILLED_AT=$(now_ms)
 }
 
-# grab_screen FILE.ppm [WxH+X+Y]: the compositor's output (or that part of
-# it) through grim, in place of lib.sh's X screenshot.
-grab_screen() {
+# grab_compositor_screen FILE.ppm [WxH+X+Y]: the compositor's output (or
+# that part of it) through grim: grab_screen here.
+# shellcheck disable=SC2034  # read by grab_screen (harness.sh)
+GRAB_SCREEN_WITH=grab_compositor_screen
+grab_compositor_screen() {
   local file="$1" geometry=()
   if [[ $# -ge 2 ]]; then
     local size="${2%%+*}" place="${2#*+}"

@@ -16,11 +16,11 @@
 # Usage: worms_e2e.sh PATH/TO/worms
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
 
 WORMS="${1:?usage: worms_e2e.sh PATH/TO/worms}"
-[[ -x "$WORMS" ]] || { echo "FAIL: $WORMS is not an executable" >&2; exit 1; }
+require_executable "$WORMS"
 
 # Pixels that must change in half a second: six worms each paint a new
 # stretch of track about 50 pixels wide.
@@ -40,7 +40,7 @@ check_held_escape_ignored() {
   [[ "$status" == "running" ]] \
     || fail "worms ended ($status) on an Escape that was already down when it started"
   note "Escape held since before the start: still running 1.5 s later"
-  check_escape_ends worms-held
+  check_escape_held_ends worms-held
 }
 
 check_mode_switch_and_restore() {
@@ -59,7 +59,7 @@ check_mode_switch_and_restore() {
   check_covers_screen "$window" 1024 768
   check_tracks_build_up worms-mode
   give_focus "$window"
-  check_escape_ends worms-mode
+  check_escape_held_ends worms-mode
   wait_for_screen_mode "1280x1024 1280x1024" "after Escape"
 
   start_program worms-mode-term 20 "$WORMS"
@@ -92,7 +92,7 @@ main() {
   check_animates "$MIN_CHANGED_PIXELS"
   check_close_request_ignored worms "$window"
   focus_window "$window"
-  check_escape_ends worms
+  check_escape_held_ends worms
 
   check_held_escape_ignored
   check_signal_ends worms "$WORMS" TERM 15
@@ -107,7 +107,7 @@ main() {
   check_pointer_centred 1280 1024
   check_scaled_between_bands 1280 1024
   give_focus "$window"
-  check_escape_ends worms-scaled
+  check_escape_held_ends worms-scaled
 
   check_mode_switch_and_restore
   note "PASS"

@@ -7,7 +7,7 @@
 # Usage: x11_e2e.sh PATH/TO/x11_window_test PATH/TO/swirl PATH/TO/worms
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
 
 WINDOW_TEST="${1:?usage: x11_e2e.sh PATH/TO/x11_window_test PATH/TO/swirl PATH/TO/worms}"
@@ -43,7 +43,7 @@ main() {
   window="$(find_window worms)"
   check_tracks_build_up worms
   give_focus "$window"
-  check_escape_ends worms
+  check_escape_held_ends worms
   XVFB_ARGS="-extension GLX" start_xvfb 1280x1024x24 600
   check_window_contents "1280x1024: worms scaled to fit"
   note "PASS"

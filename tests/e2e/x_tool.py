@@ -13,7 +13,7 @@
       the report count as one.
 
 Run the tools with Debian's /usr/bin/python3, the interpreter python3-xlib is
-installed for (tests/e2e/lib.sh: E2E_PYTHON).
+installed for (tests/e2e/harness.sh: E2E_PYTHON).
 """
 
 import os

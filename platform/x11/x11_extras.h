@@ -1,4 +1,4 @@
-// What the desktop backend does only on an X11 display, beside SDL: window
+// What the X11 backend does only on an X11 display, beside SDL: window
 // manager hints SDL does not set, and the screen frames are put on.
 // Used only while SDL's X11 video driver is active; every function does
 // nothing (or returns nothing) on a window of another driver.

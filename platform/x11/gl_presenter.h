@@ -1,4 +1,4 @@
-// GlPresenter: the Screen of the desktop backend's offscreen OpenGL driver
+// GlPresenter: the Screen of the X11 backend's offscreen OpenGL driver
 // (the tests' and benchmarks' reference), putting the compositor's
 // finished frames on a GlSurface whose back buffer keeps its picture.
 //

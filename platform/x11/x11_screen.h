@@ -1,4 +1,4 @@
-// X11Screen: the desktop's Screen on an X11 window, putting the
+// X11Screen: the X11 backend's Screen on an X11 window, putting the
 // compositor's frames into it with plain Xlib image puts, no OpenGL.
 //
 // It keeps two client-side images of the window's size, in step with the

@@ -1,4 +1,4 @@
-#include "desktop_backend.h"
+#include "x11_backend.h"
 
 #include <SDL2/SDL.h>
 #define GL_GLEXT_PROTOTYPES
@@ -86,7 +86,7 @@ int VirtualKeyFor(int32_t sdlKeycode) {
   return -1;
 }
 
-struct DesktopBackend::Impl {
+struct X11Backend::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   SDL_Cursor* arrow = nullptr;
@@ -107,7 +107,7 @@ struct DesktopBackend::Impl {
   }
 };
 
-std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
+std::unique_ptr<X11Backend> X11Backend::Open(const GraphicsMode& mode,
                                                      const BackendOptions& options,
                                                      BackendEvents& events, DisplayError& error) {
   KeepFreedMemory();
@@ -219,54 +219,54 @@ std::unique_ptr<DesktopBackend> DesktopBackend::Open(const GraphicsMode& mode,
   }
 
   if (driver == "x11") x11::EndOnConnectionLoss(&events);
-  std::unique_ptr<DesktopBackend> backend(new DesktopBackend(mode, events, std::move(impl)));
+  std::unique_ptr<X11Backend> backend(new X11Backend(mode, events, std::move(impl)));
   backend->vsyncOffered_ = vsyncOffered;
   backend->ReportKeysHeldNow();
   backend->PumpEvents(kPollOnly);
   return backend;
 }
 
-DesktopBackend::DesktopBackend(const GraphicsMode& mode, BackendEvents& events, std::unique_ptr<Impl> impl)
+X11Backend::X11Backend(const GraphicsMode& mode, BackendEvents& events, std::unique_ptr<Impl> impl)
     : mode_(mode), events_(events), impl_(std::move(impl)) {}
 
-DesktopBackend::~DesktopBackend() {
+X11Backend::~X11Backend() {
   if (impl_->driver == "x11") x11::EndOnConnectionLoss(nullptr);
 }
 
-Screen& DesktopBackend::FrameScreen() {
+Screen& X11Backend::FrameScreen() {
   if (impl_->x11Screen) return *impl_->x11Screen;
   return *impl_->presenter;
 }
 
-void DesktopBackend::ForgetShownPicture() {
+void X11Backend::ForgetShownPicture() {
   if (impl_->x11Screen) impl_->x11Screen->ForgetShownPicture();
   if (impl_->presenter) impl_->presenter->ForgetShownPicture();
 }
 
-Nanos DesktopBackend::Now() { return SystemClock().Now(); }
+Nanos X11Backend::Now() { return SystemClock().Now(); }
 
-std::string DesktopBackend::VideoDriver() const { return impl_->driver; }
+std::string X11Backend::VideoDriver() const { return impl_->driver; }
 
-GlSurface& DesktopBackend::Surface() { return *impl_->surface; }
+GlSurface& X11Backend::Surface() { return *impl_->surface; }
 
-std::vector<uint32_t> DesktopBackend::ReadScreen() {
+std::vector<uint32_t> X11Backend::ReadScreen() {
   if (impl_->x11Screen) return impl_->x11Screen->ReadWindow();
   return impl_->presenter->ReadScreen();
 }
 
-int DesktopBackend::ScreenWidth() const {
+int X11Backend::ScreenWidth() const {
   if (impl_->x11Screen) return impl_->x11Screen->Width();
   return impl_->surface->DrawableWidth();
 }
 
-bool DesktopBackend::SharedMemory() const { return impl_->x11Screen && impl_->x11Screen->SharedMemory(); }
+bool X11Backend::SharedMemory() const { return impl_->x11Screen && impl_->x11Screen->SharedMemory(); }
 
-void DesktopBackend::Finish() {
+void X11Backend::WaitUntilPresented() {
   if (impl_->x11Screen) impl_->x11Screen->Finish();
   if (impl_->presenter) glFinish();
 }
 
-void DesktopBackend::ReportKeysHeldNow() {
+void X11Backend::ReportKeysHeldNow() {
   std::vector<int> held;
   for (unsigned long keysym : x11::KeysymsDown(impl_->window)) {
     held.push_back(VirtualKeyForKeysym(static_cast<uint32_t>(keysym)));
@@ -281,14 +281,14 @@ void DesktopBackend::ReportKeysHeldNow() {
   events_.FocusGained(held);
 }
 
-void DesktopBackend::SetDisplayLost(bool lost) {
+void X11Backend::SetDisplayLost(bool lost) {
   if (lost == displayLost_) return;
   displayLost_ = lost;
   if (!lost) ForgetShownPicture();
   events_.DisplayLost(lost);
 }
 
-void DesktopBackend::Handle(const SDL_Event& event) {
+void X11Backend::Handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN:
       events_.KeyPressed(VirtualKeyFor(event.key.keysym.sym), event.key.repeat != 0);
@@ -331,13 +331,13 @@ void DesktopBackend::Handle(const SDL_Event& event) {
   }
 }
 
-void DesktopBackend::CheckConnection() {
+void X11Backend::CheckConnection() {
   if (const int code = TerminationExitCode(); code != 0) events_.TerminationRequested(code);
   // Xlib ends the process itself when the X server goes: see
   // x11::EndOnConnectionLoss.
 }
 
-void DesktopBackend::PumpEvents(Nanos deadline) {
+void X11Backend::PumpEvents(Nanos deadline) {
   SDL_Event event;
   const auto takePending = [&] {
     while (SDL_PollEvent(&event)) Handle(event);

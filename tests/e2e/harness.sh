@@ -1,5 +1,11 @@
-# Shared helpers for the end-to-end tests: a private X server, the programs
-# under test, their windows and screenshots. Source it; then call e2e_init.
+# shellcheck shell=bash
+# The harness every end-to-end test sources (then calls e2e_init): failing,
+# skipping and the tools a test needs; private X servers (Xvfb, and Xorg on
+# the dummy driver for display modes) and a window manager; the programs
+# under test, their windows, keys sent to them and screenshots; the checks
+# the tests of several programs and backends share. Helpers for one kind of
+# test live beside it: worms_lib.sh (worms' picture), reliability_lib.sh,
+# wayland_lib.sh (weston), wlroots_lib.sh (sway, cage).
 # Every process started here is bounded by `timeout -k` and is stopped by
 # the exit trap, so a failing test leaves nothing behind.
 
@@ -31,6 +37,25 @@ fail() {
 
 note() { echo "$E2E_NAME: $*"; }
 
+# CTest's SKIP_RETURN_CODE for the tests that may skip: a skip shows as
+# "Not Run", not as a pass.
+SKIP_CODE=77
+
+# skip MESSAGE: ends the test as skipped, saying why.
+skip() {
+  echo "SKIP: ${E2E_NAME:-$(basename "$0" .sh)}: $*"
+  exit "$SKIP_CODE"
+}
+
+# require_tools TOOL... (scripts/lib.sh): fails when one is missing.
+
+# require_executable PATH...: each is a program the test can run.
+require_executable() {
+  local program
+  for program in "$@"; do
+    [[ -f "$program" && -x "$program" ]] || fail "$program is not an executable"
+  done
+}
 
 # e2e_init NAME: a fresh work directory (kept for looking at after a failure)
 # and the clean-up trap.
@@ -39,10 +64,7 @@ e2e_init() {
   E2E_WORK="$PWD/$1.out"
   rm -rf "$E2E_WORK"
   mkdir -p "$E2E_WORK"
-  local tool
-  for tool in Xvfb xdpyinfo xdotool xwininfo xprop wmctrl openbox import python3 timeout; do
-    command -v "$tool" >/dev/null 2>&1 || fail "$tool is missing (run scripts/install-deps.sh)"
-  done
+  require_tools Xvfb xdpyinfo xdotool xwininfo xprop wmctrl openbox import python3 timeout
   "$E2E_PYTHON" -c 'import Xlib.ext.damage' 2>/dev/null \
     || fail "python3-xlib is missing for $E2E_PYTHON (run scripts/install-deps.sh)"
   trap e2e_cleanup EXIT
@@ -90,6 +112,99 @@ start_xvfb() {
   E2E_PIDS+=("$XVFB_PID")
   xvfb_wait "$E2E_WORK/display" "$E2E_WORK/xvfb.log" || fail "$XVFB_ERROR"
   note "Xvfb $geometry on $DISPLAY"
+}
+
+# write_dummy_xorg_config FILE: Xorg on the dummy video driver with a
+# 1280x1024 desktop that also offers 1024x768 and 800x600. It adds no input
+# devices (only the XTEST ones that xdotool drives), so it never takes a
+# real keyboard or mouse.
+write_dummy_xorg_config() {
+  cat >"$1" <<'EOF'
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoEnableDevices" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+  Modeline "1280x1024" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
+  Modeline "1024x768" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+  Modeline "800x600" 40.00 800 840 968 1056 600 601 605 628 +hsync +vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1280x1024" "1024x768" "800x600"
+    Virtual 1280 1024
+  EndSubSection
+EndSection
+EOF
+}
+
+# dummy_xorg_unavailable: prints why this machine cannot run Xorg on the
+# dummy driver, nothing when it can. Xorg wants root to load a config file
+# given by its full path; a missing package is the installer's fault, not a
+# reason to skip.
+dummy_xorg_unavailable() {
+  if [[ "$(id -u)" -ne 0 ]]; then
+    echo "Xorg with a config file of our own needs root"
+    return 0
+  fi
+  require_tools Xorg xrandr
+  [[ -e /usr/lib/xorg/modules/drivers/dummy_drv.so ]] \
+    || fail "the dummy video driver for Xorg is missing (run scripts/install-deps.sh)"
+}
+
+# start_dummy_xorg: Xorg on the dummy driver, on a display number the server
+# picks (so parallel tests cannot collide), DISPLAY pointing at it once it
+# answers. -sharevts and -novtswitch keep it off the machine's consoles.
+start_dummy_xorg() {
+  local config="$E2E_WORK/xorg-dummy.conf" display_file="$E2E_WORK/xorg-display" xorg_pid
+  write_dummy_xorg_config "$config"
+  : >"$display_file"
+  timeout -k 2 60 Xorg -displayfd 3 -config "$config" -noreset -nolisten tcp \
+    -sharevts -novtswitch -keeptty -logfile "$E2E_WORK/xorg.log" \
+    3>"$display_file" >"$E2E_WORK/xorg.out" 2>&1 &
+  xorg_pid=$!
+  E2E_PIDS+=("$xorg_pid")
+  # Xorg's own log says why it did not start, in its (EE) lines.
+  x_server_wait Xorg "$xorg_pid" "$display_file" "$E2E_WORK/xorg.out" 15 \
+    || fail "$XVFB_ERROR $(grep -F '(EE)' "$E2E_WORK/xorg.log" 2>/dev/null | tail -n 5)"
+  note "Xorg (dummy driver) on $DISPLAY"
+}
+
+# screen_mode: "SCREEN MODE", the screen's size and the mode the connected
+# output shows, e.g. "1280x1024 1280x1024".
+screen_mode() {
+  timeout -k 1 5 xrandr 2>/dev/null | awk '
+    /^Screen 0:/ { for (i = 1; i < NF; ++i) if ($i == "current") size = $(i + 1) "x" $(i + 3); sub(",", "", size) }
+    /^ / && /\*/ && mode == "" { mode = $1 }
+    END { print size, mode }'
+}
+
+# screen_mode_is "SIZE MODE": xrandr reports that (MODE: what it reports).
+screen_mode_is() {
+  MODE="$(screen_mode)"
+  [[ "$MODE" == "$1" ]]
+}
+
+# wait_for_screen_mode EXPECTED WHAT: until xrandr reports "SIZE MODE" (bounded).
+wait_for_screen_mode() {
+  local expected="$1" what="$2"
+  wait_until 3000 screen_mode_is "$expected" \
+    || fail "$what: the screen (size, mode) is '$MODE', expected '$expected'"
+  note "$what: screen and mode $expected"
 }
 
 # start_window_manager: openbox, which turns close requests (_NET_CLOSE_WINDOW,
@@ -232,9 +347,38 @@ check_swirl_client_area() {
   note "$where: client area 800 x 600 at (32, 32)"
 }
 
+# check_covers_screen WINDOW WIDTH HEIGHT
+check_covers_screen() {
+  local window="$1" width="$2" height="$3" geometry
+  geometry="$(window_geometry "$window")"
+  [[ "$geometry" == "0 0 $width $height" ]] \
+    || fail "window client area (x y width height) is '$geometry', expected '0 0 $width $height' (the whole screen)"
+  note "window $window covers the screen: $width x $height at (0, 0)"
+}
+
+# pointer_at "x:X y:Y": the pointer is there (LOCATION: where it is).
+pointer_at() {
+  LOCATION="$(timeout -k 1 5 xdotool getmouselocation 2>/dev/null | cut -d' ' -f1-2)"
+  [[ "$LOCATION" == "$1" ]]
+}
+
+# check_pointer_centred WIDTH HEIGHT: the program moves the pointer to the
+# middle of the screen (the caller moved it to a corner before the start).
+check_pointer_centred() {
+  local expected="x:$(( $1 / 2 )) y:$(( $2 / 2 ))"
+  wait_until 2000 pointer_at "$expected" \
+    || fail "the pointer is at '$LOCATION', expected the screen centre '$expected'"
+  note "pointer moved to the screen centre ($expected)"
+}
+
 # grab_screen FILE.ppm [WxH+X+Y]: the screen (or that part of it), 8 bits
-# per channel.
-grab_screen() {
+# per channel, taken by GRAB_SCREEN_WITH: grab_x_screen, or what a test on
+# another kind of display sets (wlroots_lib.sh: grab_compositor_screen).
+GRAB_SCREEN_WITH=grab_x_screen
+grab_screen() { "$GRAB_SCREEN_WITH" "$@"; }
+
+# grab_x_screen FILE.ppm [WxH+X+Y]: grab_screen on the X server DISPLAY.
+grab_x_screen() {
   local file="$1" crop=()
   [[ $# -ge 2 ]] && crop=(-crop "$2" +repage)
   timeout -k 1 10 import -window root "${crop[@]}" -depth 8 "ppm:$file" \
@@ -261,6 +405,26 @@ focus_window() {
   wait_until 10000 has_input_focus "$1" || fail "window $1 was activated but did not get the keyboard focus within 10 s"
 }
 
+# give_focus WINDOW [SECONDS]: the keyboard focus for a window on a display
+# without a window manager (focus_window asks the window manager), waited
+# for up to SECONDS (default 5).
+give_focus() {
+  timeout -k 1 "${2:-5}" xdotool windowfocus --sync "$1" >/dev/null 2>&1 \
+    || fail "could not give the keyboard focus to window $1 within ${2:-5} s"
+}
+
+# How long Escape is held: longer than a frame, so a frame starts while it is down.
+ESCAPE_HOLD_SECONDS=0.3
+
+# hold_key KEY SECONDS: presses KEY, keeps it down that long, releases it
+# (a program that polls whether a key is down per frame misses a quick tap).
+hold_key() {
+  local key="$1" seconds="$2"
+  timeout -k 1 5 xdotool keydown "$key" || fail "xdotool could not press $key"
+  sleep "$seconds"
+  timeout -k 1 5 xdotool keyup "$key" || fail "xdotool could not release $key"
+}
+
 # check_escape_press_ends NAME: one press of Escape ends the program started
 # as NAME (swirl) with status 0 within END_LIMIT_MS. The caller gives its
 # window the focus first.
@@ -271,6 +435,19 @@ check_escape_press_ends() {
   [[ "$status" == "exit 0" ]] \
     || fail "after Escape $1 should exit with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
   note "$1: Escape: exit 0"
+}
+
+# check_escape_held_ends NAME: Escape held down (worms' way to end) ends the
+# program started as NAME with status 0 within END_LIMIT_MS of the press.
+# The caller gives its window the focus first.
+check_escape_held_ends() {
+  local name="$1" started status
+  started=$(now_ms)
+  hold_key Escape "$ESCAPE_HOLD_SECONDS"
+  status="$(wait_for_end "$name" $(( started + END_LIMIT_MS - $(now_ms) )))"
+  [[ "$status" == "exit 0" ]] \
+    || fail "with Escape held $name should exit with status 0 within $(( END_LIMIT_MS / 1000 )) s, got: $status"
+  note "Escape held: exit 0 after $(( $(now_ms) - started )) ms"
 }
 
 # has_input_focus WINDOW: the X server's keyboard focus is on it.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "desktop_backend.h"
+#include "x11_backend.h"
 #include "signals.h"
 #include "wayland_backend.h"
 
@@ -40,7 +40,7 @@ std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOpti
     // A compositor that answered and then failed has the last word.
     if (reached || choice == DisplayChoice::kWayland) return nullptr;
   }
-  return DesktopBackend::Open(mode, options, events, error);
+  return X11Backend::Open(mode, options, events, error);
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
-// The desktop backend (backend.h): an SDL2 window or full-screen display
-// showing the compositor's frames through OpenGL, on X11 (Wayland has a
-// backend of its own, platform/wayland; open_backend.cpp chooses).
+// The X11 backend (backend.h): an SDL2 window or full-screen display on
+// X11, the compositor's frames put into it as images (X11Screen); on SDL's
+// offscreen driver, for the tests and benchmarks only, through OpenGL
+// (GlPresenter). Wayland has a backend of its own (platform/wayland);
+// platform/linux/open_backend.cpp chooses.
 //
-// What it provides on the desktop:
+// What it provides:
 //  [x] Exact pixels: frames are shown 1:1 as the compositor made them; a
 //      full screen without the asked mode shows them scaled to fit,
 //      aspect kept, centred on black.
@@ -13,9 +15,8 @@
 //      (SDL's and, on X11, the server's own view of the keyboard).
 //  [x] Vertical-blank presents where the display offers them (the core
 //      paces by software otherwise).
-//  [x] Only changed parts presented where the display allows: X11's
-//      GLX_MESA_copy_sub_buffer, the offscreen driver's pbuffer, Wayland's
-//      EGL damage swaps with buffer age (not offered by software EGL).
+//  [x] Only changed parts presented: X11's puts of the changed
+//      rectangles, the offscreen driver's pbuffer.
 //  [x] The close request is ignored; SIGINT, SIGTERM and SIGHUP end the run
 //      with 128 + the signal.
 //  [x] A display that goes away (the X server) ends the run at once with
@@ -34,14 +35,14 @@ union SDL_Event;
 
 namespace platform {
 
-class DesktopBackend : public Backend {
+class X11Backend : public Backend {
  public:
   // Opens the window, or returns null and says why in `error`.
-  static std::unique_ptr<DesktopBackend> Open(const GraphicsMode& mode, const BackendOptions& options,
+  static std::unique_ptr<X11Backend> Open(const GraphicsMode& mode, const BackendOptions& options,
                                               BackendEvents& events, DisplayError& error);
-  ~DesktopBackend() override;
-  DesktopBackend(const DesktopBackend&) = delete;
-  DesktopBackend& operator=(const DesktopBackend&) = delete;
+  ~X11Backend() override;
+  X11Backend(const X11Backend&) = delete;
+  X11Backend& operator=(const X11Backend&) = delete;
 
   // Backend
   Screen& FrameScreen() override;
@@ -49,21 +50,21 @@ class DesktopBackend : public Backend {
   Nanos Now() override;
   void PumpEvents(Nanos deadline) override;
   std::vector<uint32_t> ReadShown() override { return ReadScreen(); }
+  // The X server has done the puts; OpenGL has finished the drawing.
+  void WaitUntilPresented() override;
 
   // For tests and benchmarks: the SDL video driver in use, the window's
-  // GL surface, what the screen shows, and a wait until OpenGL has
-  // finished all drawing asked of it.
+  // GL surface, what the screen shows.
   std::string VideoDriver() const;
   GlSurface& Surface();
   std::vector<uint32_t> ReadScreen();
   int ScreenWidth() const;
   // Whether an X11 window's frames go through shared memory.
   bool SharedMemory() const;
-  void Finish();
 
  private:
   struct Impl;
-  DesktopBackend(const GraphicsMode& mode, BackendEvents& events, std::unique_ptr<Impl> impl);
+  X11Backend(const GraphicsMode& mode, BackendEvents& events, std::unique_ptr<Impl> impl);
   void Handle(const SDL_Event& event);
   // Reports the keys down now (as SDL and, on X11, the server know them) as
   // held when the focus came.
