@@ -58,7 +58,7 @@ sample() {
 for (( round = 1; round <= rounds; round++ )); do
   for page in "$@"; do
     : >"$work/serve.log"
-    node "$REPO_ROOT/web/serve.mjs" "$(dirname "$page")" 0 >"$work/serve.log" 2>&1 &
+    node "$REPO_ROOT/pages/serve.mjs" "$(dirname "$page")" 0 >"$work/serve.log" 2>&1 &
     server_pid=$!
     for _ in $(seq 100); do grep -q http "$work/serve.log" && break; sleep 0.1; done
     address="$(grep -o 'http://[^ ]*' "$work/serve.log" | head -n 1)"

@@ -78,9 +78,9 @@ elseif(DEMOS_BACKEND STREQUAL "web")
   include(${CMAKE_CURRENT_LIST_DIR}/emscripten-web.cmake)
   set(DEMOS_PLATFORM_LIBRARY platform_web)
   set(DEMOS_PLATFORM_FOLDERS web)
-  set(DEMOS_EXTRA_FOLDERS web)  # the pages around the programs
+  set(DEMOS_EXTRA_FOLDERS pages)  # the pages around the programs
   set(DEMOS_HAS_GOOGLETEST OFF)
-  set(DEMOS_TEST_FOLDERS web)
+  set(DEMOS_TEST_FOLDERS browser)
 elseif(DEMOS_BACKEND STREQUAL "windows")
   # Win32, cross built with MinGW-w64; the tests run under wine.
   include(${CMAKE_CURRENT_LIST_DIR}/simde-alone.cmake)  # the cross compiler must not see /usr/include

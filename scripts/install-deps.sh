@@ -195,9 +195,9 @@ install_packages() {
 }
 
 # The browser tests' npm packages (playwright-core, no browser download),
-# exactly as tests/web/package-lock.json locks them; nothing when in place.
+# exactly as tests/browser/package-lock.json locks them; nothing when in place.
 install_npm_packages() {
-  local dir="$REPO_ROOT/tests/web"
+  local dir="$REPO_ROOT/tests/browser"
   if node -e 'const [a, b] = process.argv.slice(1).map((f) => require(f));
       process.exit(a.packages["node_modules/playwright-core"].version === b.version ? 0 : 1)' \
       "$dir/package-lock.json" "$dir/node_modules/playwright-core/package.json" 2>/dev/null; then

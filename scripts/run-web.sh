@@ -44,15 +44,15 @@ if display_reachable; then
   if [[ -n "$SECONDS_GIVEN" ]]; then
     echo "run: serving $SITE_DIR for $SECONDS_GIVEN s; open the address below in a browser"
     status=0
-    timeout -k 2 "$SECONDS_GIVEN" node "$REPO_ROOT/web/serve.mjs" "$SITE_DIR" "${WEB_PORT:-8000}" || status=$?
+    timeout -k 2 "$SECONDS_GIVEN" node "$REPO_ROOT/pages/serve.mjs" "$SITE_DIR" "${WEB_PORT:-8000}" || status=$?
     # timeout's 124: the time is up, as asked.
     [[ "$status" -eq 124 ]] && status=0
     exit "$status"
   fi
   echo "run: serving $SITE_DIR; open the address below in a browser (Ctrl-C stops it)"
-  exec node "$REPO_ROOT/web/serve.mjs" "$SITE_DIR" "${WEB_PORT:-8000}"
+  exec node "$REPO_ROOT/pages/serve.mjs" "$SITE_DIR" "${WEB_PORT:-8000}"
 fi
 bash "$REPO_ROOT/scripts/install-deps.sh" browser
 seconds="${SECONDS_GIVEN:-4}"
 echo "run: no display reachable; running both pages in headless Chromium for $seconds s each"
-timeout -k 10 $(( 120 + 2 * seconds )) node "$REPO_ROOT/tests/web/screenshots.mjs" "$SITE_DIR" "$OUT_DIR" "$seconds"
+timeout -k 10 $(( 120 + 2 * seconds )) node "$REPO_ROOT/tests/browser/screenshots.mjs" "$SITE_DIR" "$OUT_DIR" "$seconds"

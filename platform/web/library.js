@@ -317,7 +317,7 @@ mergeInto(LibraryManager.library, {
     // putImageData by default: in headless Chromium without a GPU it keeps
     // worms at 60 fps where WebGL, read back for the page's compositing,
     // costs the browser several milliseconds a frame and leaves it at 45-49
-    // (tests/web/measure.mjs). ?present=webgl asks for WebGL.
+    // (tests/browser/measure.mjs). ?present=webgl asks for WebGL.
     var wanted = new URLSearchParams(location.search).get('present');
     WebDemo.presenter = wanted === 'webgl'
         ? WebDemo.makeWebGlPresenter(canvas) || WebDemo.make2dPresenter(canvas)
@@ -387,6 +387,9 @@ mergeInto(LibraryManager.library, {
     HEAP32[width >> 2] = WebDemo.canvas.width;
     HEAP32[height >> 2] = WebDemo.canvas.height;
   },
+
+  web_draw_pending__deps: ['$WebDemo'],
+  web_draw_pending: function() { return WebDemo.dirty.length > 0 ? 1 : 0; },
 
   web_read_canvas__deps: ['$WebDemo'],
   web_read_canvas: function(pixels, width, height) {

@@ -54,6 +54,7 @@ void web_wait(int ms);
 // The canvas's size, and what it shows as 0xFFRRGGBB pixels, top row first.
 void web_canvas_size(int* width, int* height);
 void web_read_canvas(uint32_t* pixels, int width, int height);
+int web_draw_pending();
 }
 
 namespace platform {
@@ -81,6 +82,13 @@ class WebBackend : public Backend, public Screen {
       web_wait(left > 0 ? static_cast<int>((left + kNanosPerMilli - 1) / kNanosPerMilli) : 0);
       TakeKeyEvents();
     } while (Now() < deadline && !events_.EndRequested());
+  }
+
+  // The canvas gets a presented frame at the browser's next refresh; a
+  // hidden page has none, so the wait is bounded.
+  void WaitUntilPresented() override {
+    const Nanos limit = Now() + 100 * kNanosPerMilli;
+    while (web_draw_pending() && Now() < limit) web_wait(1);
   }
 
   std::vector<uint32_t> ReadShown() override {

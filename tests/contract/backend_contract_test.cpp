@@ -1,7 +1,7 @@
 // The backend contract (platform/core/backend.h) checked on a real backend:
 // one source, built against whichever backend this build links and run on
 // each place's real display by tests/e2e/backend_contract_e2e.sh (label
-// contract), and in headless Chromium by tests/web/contract.mjs. A new
+// contract), and in headless Chromium by tests/browser/contract.mjs. A new
 // backend is done when this suite passes on it.
 //
 // What is checked, on an 800 x 600 window opened with OpenBackend:

@@ -1,14 +1,14 @@
 // Opens both pages in headless Chromium, saves a screenshot of each after a
 // few seconds, then ends each demo as a user would (swirl: a press of
 // Escape; worms: Escape held down) and checks that the page reports exit
-// code 0. `node tests/web/screenshots.mjs SITE_DIR OUT_DIR [SECONDS]`.
+// code 0. `node tests/browser/screenshots.mjs SITE_DIR OUT_DIR [SECONDS]`.
 import { join } from 'node:path';
 import { mkdir } from 'node:fs/promises';
 import { openPage, openSite, waitForFrames } from './browser.mjs';
 
 const [siteDir, outDir, seconds = '4'] = process.argv.slice(2);
 if (!siteDir || !outDir) {
-  console.error('usage: node tests/web/screenshots.mjs SITE_DIR OUT_DIR [SECONDS]');
+  console.error('usage: node tests/browser/screenshots.mjs SITE_DIR OUT_DIR [SECONDS]');
   process.exit(2);
 }
 await mkdir(outDir, { recursive: true });

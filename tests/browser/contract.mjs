@@ -4,13 +4,13 @@
 // through files in the page's memory file system (/runner). It holds a key
 // down, with the browser's auto-repeats, once the suite is ready for it,
 // and opens the page once more without a canvas for the failed open.
-// `node tests/web/contract.mjs DIR`, DIR holding backend_contract_test.html;
+// `node tests/browser/contract.mjs DIR`, DIR holding backend_contract_test.html;
 // prints the suite's output; exits 0 when both runs passed.
 import { openSite } from './browser.mjs';
 
 const [dir] = process.argv.slice(2);
 if (!dir) {
-  console.error('usage: node tests/web/contract.mjs DIR');
+  console.error('usage: node tests/browser/contract.mjs DIR');
   process.exit(2);
 }
 const PAGE = 'backend_contract_test.html';

@@ -3,7 +3,7 @@
 // scripts/run.sh web and the measurements.
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { serve } from '../../web/serve.mjs';
+import { serve } from '../../pages/serve.mjs';
 
 export const CHROMIUM = process.env.DEMOS_CHROMIUM || '/usr/bin/chromium';
 // The figures the tests read, installed into every page opened here.

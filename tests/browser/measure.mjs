@@ -1,12 +1,12 @@
 // Measures both demos in headless Chromium with each way of presenting a
 // frame (WebGL texture upload, 2D putImageData): frame rate, present time
 // and the program's work per frame, as the page itself measures them.
-// `node tests/web/measure.mjs SITE_DIR [SECONDS]`; prints one line each.
+// `node tests/browser/measure.mjs SITE_DIR [SECONDS]`; prints one line each.
 import { openSite, openPage, waitForFrames } from './browser.mjs';
 
 const [siteDir, seconds = '5'] = process.argv.slice(2);
 if (!siteDir) {
-  console.error('usage: node tests/web/measure.mjs SITE_DIR [SECONDS]');
+  console.error('usage: node tests/browser/measure.mjs SITE_DIR [SECONDS]');
   process.exit(2);
 }
 const site = await openSite(siteDir);

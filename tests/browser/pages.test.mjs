@@ -95,7 +95,7 @@ test('the index page links both demos', async () => {
 // The pages present with putImageData; WebGL is there on request. Its
 // pace is not checked: without a GPU the browser reads every WebGL frame
 // back to composite the page, which costs it more than the frame's budget
-// on a busy machine (see tests/web/measure.mjs).
+// on a busy machine (see tests/browser/measure.mjs).
 const PRESENTERS = [['2d', true], ['webgl', false]];
 for (const [present, paceChecked] of PRESENTERS) {
   test(`swirl (${present}): trails over the tint, shown as made, ended by Escape`, async () => {

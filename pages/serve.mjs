@@ -1,5 +1,5 @@
 // Serves a folder over HTTP on 127.0.0.1 (browsers load WebAssembly only
-// over HTTP, with its MIME type): `node web/serve.mjs DIR [PORT]`, port 0
+// over HTTP, with its MIME type): `node pages/serve.mjs DIR [PORT]`, port 0
 // or none (or a taken one) for any free one. Prints the address once
 // listening.
 import { createServer } from 'node:http';
@@ -54,7 +54,7 @@ export function serve(dir, port = 0) {
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   const [dir, port] = process.argv.slice(2);
   if (!dir) {
-    console.error('usage: node web/serve.mjs DIR [PORT]');
+    console.error('usage: node pages/serve.mjs DIR [PORT]');
     process.exit(2);
   }
   const server = await serve(dir, Number(port || 0));
