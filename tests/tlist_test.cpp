@@ -106,8 +106,8 @@ TEST_F(TListTest, AnObjectRemovedAheadOfTheWalkIsNotVisited) {
 TEST_F(TListTest, RemoveOfAStrangerIsRefused) {
   Fill(2);
   int otherLive = 0;
-  Counted stranger(9, otherLive);
-  EXPECT_FALSE(list.Remove(&stranger));
+  const auto stranger = std::make_unique<Counted>(9, otherLive);
+  EXPECT_FALSE(list.Remove(stranger.get()));
   EXPECT_EQ(list.Count(), 2u);
 }
 

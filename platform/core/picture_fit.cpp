@@ -76,7 +76,9 @@ simde__m128i Blend4(simde__m128i a, simde__m128i b, simde__m128i weightsLow, sim
   const auto blendHalf = [&](simde__m128i from, simde__m128i to, simde__m128i weights) {
     const simde__m128i kept = MultiplyLow16(from, simde_mm_sub_epi16(whole, weights));
     const simde__m128i taken = MultiplyLow16(to, weights);
-    return simde_mm_srli_epi16(simde_mm_add_epi16(simde_mm_add_epi16(kept, taken), half), 8);
+    // Unsigned adds: the sums pass 32767 (never 65535), which signed lanes
+    // would overflow on the plain C++ path.
+    return simde_mm_srli_epi16(simde_mm_adds_epu16(simde_mm_adds_epu16(kept, taken), half), 8);
   };
   const simde__m128i low = blendHalf(simde_mm_unpacklo_epi8(a, zero), simde_mm_unpacklo_epi8(b, zero), weightsLow);
   const simde__m128i high = blendHalf(simde_mm_unpackhi_epi8(a, zero), simde_mm_unpackhi_epi8(b, zero), weightsHigh);

@@ -120,10 +120,11 @@ inline void BlendPixel(uint32_t& dst, uint32_t texel, const DrawState& state) {
   }
 }
 
-// Mul8 on eight 16-bit lanes.
+// Mul8 on eight 16-bit lanes. The sums pass 32767 (never 65535): added as
+// unsigned, which signed lanes would overflow on the plain C++ path.
 inline simde__m128i Mul8x8(simde__m128i a, simde__m128i b) {
-  const simde__m128i x = simde_mm_add_epi16(MultiplyLow16(a, b), simde_mm_set1_epi16(128));
-  return simde_mm_srli_epi16(simde_mm_add_epi16(x, simde_mm_srli_epi16(x, 8)), 8);
+  const simde__m128i x = simde_mm_adds_epu16(MultiplyLow16(a, b), simde_mm_set1_epi16(128));
+  return simde_mm_srli_epi16(simde_mm_adds_epu16(x, simde_mm_srli_epi16(x, 8)), 8);
 }
 
 // Texels tinted and added with saturation to pixels, two at a time (one
