@@ -1,5 +1,9 @@
 // The page side of the web backend (see web_backend.cpp): the canvas and
 // how frames reach it (a 2D context's putImageData, or a WebGL texture),
+// drawn through an OffscreenCanvas that the canvas hands its control to
+// where the browser offers one (its frames then go to the browser's
+// compositor directly, not through the page's own painting: about 3 % of a
+// core less for a canvas that changes every refresh, bench/chromium_cpu.sh),
 // the key event queue, the waits that hand the thread to the browser, and
 // the browser's full screen. Frames reach the canvas at the browser's
 // refresh (requestAnimationFrame): the latest finished one, read where the
@@ -12,6 +16,7 @@ mergeInto(LibraryManager.library, {
   $WebDemo__deps: ['$callUserCallback'],
   $WebDemo: {
     canvas: null,
+    surface: null,  // what is drawn on: the canvas's OffscreenCanvas, or the canvas
     presenter: null,
     fullScreen: false,
     keyboardLocked: false,
@@ -75,15 +80,16 @@ mergeInto(LibraryManager.library, {
       WebDemo.stageHeight = Math.max(1, Math.floor(box.height * ratio));
     },
 
+    // The drawing surface's size in pixels; the canvas's size on the page
+    // is set with it, as a canvas whose control has gone to an
+    // OffscreenCanvas takes its size from the frames it is given only.
     sizeCanvas: function(width, height) {
-      var canvas = WebDemo.canvas;
-      canvas.width = width;
-      canvas.height = height;
-      if (WebDemo.fullScreen) {
-        var ratio = window.devicePixelRatio || 1;
-        canvas.style.width = width / ratio + 'px';
-        canvas.style.height = height / ratio + 'px';
-      }
+      var surface = WebDemo.surface, style = WebDemo.canvas.style;
+      surface.width = width;
+      surface.height = height;
+      var ratio = WebDemo.fullScreen ? window.devicePixelRatio || 1 : 1;
+      style.width = width / ratio + 'px';
+      style.height = height / ratio + 'px';
     },
 
     // The picture at `address` as image data, the program's memory seen
@@ -138,12 +144,12 @@ mergeInto(LibraryManager.library, {
     },
 
     // A full-screen triangle sampling the frame texture texel for texel.
-    makeWebGlPresenter: function(canvas) {
+    makeWebGlPresenter: function(surface) {
       var options = {alpha: false, antialias: false, depth: false, stencil: false,
                      premultipliedAlpha: false, preserveDrawingBuffer: false};
-      var gl = canvas.getContext('webgl2', options);
+      var gl = surface.getContext('webgl2', options);
       var webgl2 = !!gl;
-      if (!gl) gl = canvas.getContext('webgl', options);
+      if (!gl) gl = surface.getContext('webgl', options);
       if (!gl) return null;
       var p = {gl: gl, kind: webgl2 ? 'webgl2' : 'webgl', fresh: true};
       p.setUp = function() {
@@ -175,9 +181,9 @@ mergeInto(LibraryManager.library, {
       };
       // The canvas has a new size: so has the texture, drawn whole next.
       p.resize = function() {
-        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, canvas.width, canvas.height, 0, gl.RGBA,
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, surface.width, surface.height, 0, gl.RGBA,
                       gl.UNSIGNED_BYTE, null);
-        gl.viewport(0, 0, canvas.width, canvas.height);
+        gl.viewport(0, 0, surface.width, surface.height);
         p.fresh = true;
       };
       p.present = function(shown, rects) {
@@ -205,7 +211,7 @@ mergeInto(LibraryManager.library, {
       };
       p.readPixels = function() {
         // The drawing buffer is not kept once shown: draw it again to read.
-        var width = canvas.width, height = canvas.height;
+        var width = surface.width, height = surface.height;
         gl.drawArrays(gl.TRIANGLES, 0, 3);
         var upsideDown = new Uint8Array(width * height * 4);
         gl.readPixels(0, 0, width, height, gl.RGBA, gl.UNSIGNED_BYTE, upsideDown);
@@ -216,15 +222,15 @@ mergeInto(LibraryManager.library, {
         }
         return pixels;
       };
-      canvas.addEventListener('webglcontextlost', function(event) { event.preventDefault(); });
-      canvas.addEventListener('webglcontextrestored', function() { p.setUp(); });
+      surface.addEventListener('webglcontextlost', function(event) { event.preventDefault(); });
+      surface.addEventListener('webglcontextrestored', function() { p.setUp(); });
       p.setUp();
       return p;
     },
 
     // putImageData of each changed rectangle.
-    make2dPresenter: function(canvas) {
-      var context = canvas.getContext('2d', {alpha: false});
+    make2dPresenter: function(surface) {
+      var context = surface.getContext('2d', {alpha: false});
       if (!context) return null;
       var p = {kind: '2d', fresh: true};
       p.resize = function() { p.fresh = true; };
@@ -240,7 +246,7 @@ mergeInto(LibraryManager.library, {
         }
       };
       p.readPixels = function() {
-        return new Uint8Array(context.getImageData(0, 0, canvas.width, canvas.height).data.buffer);
+        return new Uint8Array(context.getImageData(0, 0, surface.width, surface.height).data.buffer);
       };
       return p;
     },
@@ -249,8 +255,8 @@ mergeInto(LibraryManager.library, {
     // next refresh: a picture the program finishes between two refreshes is
     // not drawn at all, its changes going out with the next one's.
     keep: function(shown, rects) {
-      var canvas = WebDemo.canvas;
-      if (canvas.width !== shown.width || canvas.height !== shown.height) {
+      var surface = WebDemo.surface;
+      if (surface.width !== shown.width || surface.height !== shown.height) {
         // A new size clears the canvas: all of it is drawn again.
         WebDemo.sizeCanvas(shown.width, shown.height);
         WebDemo.presenter.resize();
@@ -304,6 +310,11 @@ mergeInto(LibraryManager.library, {
   web_open: function(width, height, fullScreen, noCanvas, refused) {
     var canvas = Module['canvas'] || document.getElementById('canvas');
     if (!canvas) return noCanvas;
+    // A canvas hands its control over once: a program opened again on the
+    // same page draws on the same surface.
+    if (WebDemo.canvas !== canvas || !WebDemo.surface) {
+      WebDemo.surface = canvas.transferControlToOffscreen ? canvas.transferControlToOffscreen() : canvas;
+    }
     WebDemo.canvas = canvas;
     WebDemo.fullScreen = !!fullScreen;
     document.body.classList.add(fullScreen ? 'full-screen' : 'window');
@@ -319,9 +330,10 @@ mergeInto(LibraryManager.library, {
     // costs the browser several milliseconds a frame and leaves it at 45-49
     // (tests/browser/measure.mjs). ?present=webgl asks for WebGL.
     var wanted = new URLSearchParams(location.search).get('present');
+    var surface = WebDemo.surface;
     WebDemo.presenter = wanted === 'webgl'
-        ? WebDemo.makeWebGlPresenter(canvas) || WebDemo.make2dPresenter(canvas)
-        : WebDemo.make2dPresenter(canvas) || WebDemo.makeWebGlPresenter(canvas);
+        ? WebDemo.makeWebGlPresenter(surface) || WebDemo.make2dPresenter(surface)
+        : WebDemo.make2dPresenter(surface) || WebDemo.makeWebGlPresenter(surface);
     if (!WebDemo.presenter) {
       document.body.classList.remove('full-screen', 'window');
       return refused;
@@ -384,8 +396,8 @@ mergeInto(LibraryManager.library, {
 
   web_canvas_size__deps: ['$WebDemo'],
   web_canvas_size: function(width, height) {
-    HEAP32[width >> 2] = WebDemo.canvas.width;
-    HEAP32[height >> 2] = WebDemo.canvas.height;
+    HEAP32[width >> 2] = WebDemo.surface.width;
+    HEAP32[height >> 2] = WebDemo.surface.height;
   },
 
   web_draw_pending__deps: ['$WebDemo'],

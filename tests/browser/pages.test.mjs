@@ -282,6 +282,7 @@ test('a browser that cannot draw on the canvas: the page says so', async () => {
   const { tab, context } = await openPage(site, 'swirl.html');
   await tab.addInitScript(() => {
     HTMLCanvasElement.prototype.getContext = () => null;
+    OffscreenCanvas.prototype.getContext = () => null;
   });
   await tab.goto(site.url('swirl.html'));
   const end = await waitForEnd(tab);
