@@ -8,12 +8,17 @@
 //                       canvas is drawn at, over the last seconds
 //   demoReadPixels()    what the canvas shows, RGBA, top row first
 //   demoFrame()         the frame on the canvas as the program made it
+//   demoKeepFrames(n)   keep the program's last n frames (4 unless asked)
+//   demoFindFrame(png)  which kept frame a screenshot of the canvas (a PNG
+//                       as base64) is, pixel for pixel: its number, or
+//                       null and the fewest pixels any kept frame differs in
 (() => {
   let page = null;     // what the backend handed over at open
   let frames = 0;
   // The program's last few frames as it made them, by number: the canvas
   // shows one of them, at the browser's refresh.
   const made = new Map();
+  let keep = 4;
   let onCanvas = 0;
   const drawnAt = [];
   // Busy time: from each wake-up to the next wait, added up per frame.
@@ -27,8 +32,11 @@
     },
     presented(number, address, width, height, start, end) {
       const size = width * height * 4;
-      let copy = made.size >= 4 ? made.get(Math.min(...made.keys())) : null;
-      if (copy) made.delete(Math.min(...made.keys()));
+      let copy = null;
+      while (made.size >= keep) {
+        copy = made.get(Math.min(...made.keys()));
+        made.delete(Math.min(...made.keys()));
+      }
       if (!copy || copy.length !== size) copy = new Uint8Array(size);
       copy.set(page.heap().subarray(address, address + size));
       made.set(number, copy);
@@ -86,4 +94,24 @@
   };
   window.demoReadPixels = () => page.presenter.readPixels();
   window.demoFrame = () => made.get(onCanvas) || null;
+  window.demoKeepFrames = (n) => { keep = n; };
+  window.demoFindFrame = async (png) => {
+    const blob = await (await fetch(`data:image/png;base64,${png}`)).blob();
+    const bitmap = await createImageBitmap(blob, { colorSpaceConversion: 'none', premultiplyAlpha: 'none' });
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(bitmap, 0, 0);
+    const shot = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let fewest = Infinity;
+    for (const [number, frame] of made) {
+      if (frame.length !== shot.length) continue;
+      let differ = 0;
+      for (let i = 0; i < shot.length; i += 4) {
+        if (shot[i] !== frame[i] || shot[i + 1] !== frame[i + 1] || shot[i + 2] !== frame[i + 2]) differ++;
+      }
+      if (differ === 0) return { number, fewest: 0 };
+      fewest = Math.min(fewest, differ);
+    }
+    return { number: null, fewest, kept: made.size, size: [bitmap.width, bitmap.height] };
+  };
 })();

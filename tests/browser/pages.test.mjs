@@ -51,6 +51,22 @@ function lookAtCanvas(tab) {
   });
 }
 
+// What the browser shows of the canvas (a screenshot of it) is one of the
+// frames the program made, pixel for pixel: the frames made while the
+// screenshot is taken are kept to look for it among.
+async function screenShowsAFrame(tab) {
+  await tab.evaluate(() => window.demoKeepFrames(60));
+  await framesGoOn(tab, 2);
+  const box = await tab.$eval('#canvas', (c) => {
+    const r = c.getBoundingClientRect();
+    return { x: r.left, y: r.top, width: r.width, height: r.height };
+  });
+  const png = (await tab.screenshot({ clip: box, type: 'png' })).toString('base64');
+  const found = await tab.evaluate((shot) => window.demoFindFrame(shot), png);
+  await tab.evaluate(() => window.demoKeepFrames(4));
+  assert.notEqual(found.number, null, `the screen shows none of the frames made: ${JSON.stringify(found)}`);
+}
+
 async function load(page, viewport) {
   const opened = await openPage(site, page, viewport);
   await opened.tab.goto(site.url(page));
@@ -113,6 +129,7 @@ for (const [present, paceChecked] of PRESENTERS) {
     const picture = await lookAtCanvas(tab);
     assert.equal(picture.pixels, 800 * 600);
     assert.equal(picture.mismatch, -1, 'the canvas shows the frame the program made');
+    await screenShowsAFrame(tab);
     assert.ok(picture.backgroundPixels > picture.pixels / 2, 'mostly the tint');
     assert.ok(picture.brighter > 500 && picture.brighter < picture.pixels / 2,
               `${picture.brighter} trail pixels`);
@@ -162,6 +179,7 @@ for (const [present] of PRESENTERS) {
     await tab.waitForTimeout(1500);
     const later = await lookAtCanvas(tab);
     assert.equal(later.mismatch, -1, 'the canvas shows the picture the program made');
+    await screenShowsAFrame(tab);
     assert.ok(later.lit > early.lit && later.lit > 2000, `painted ${early.lit}, then ${later.lit} pixels`);
     // The canvas fills the page above the status line at its own pixels (the
     // browser scales nothing), and the program's 1024 x 768 picture is scaled
