@@ -7,7 +7,8 @@
 #   bench/chromium_cpu.sh ROUNDS SECONDS WARMUP PAGE.html...
 # prints, per page and round, the whole browser's % of one core and its
 # share by process kind (browser, gpu-process, renderer, ...). Each PAGE is
-# served from its own folder, e.g. build-web/site/worms.html.
+# served from its own folder, e.g. build-web/site/worms.html, and may carry
+# a query ('bench/pages/floor.html?change=whole': the browser's own cost).
 set -euo pipefail
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -19,7 +20,7 @@ seconds="${2:?}" warmup="${3:?}"
 shift 3
 (( $# > 0 )) || { echo "chromium_cpu: no page" >&2; exit 2; }
 for page in "$@"; do
-  [[ -f "$page" ]] || { echo "chromium_cpu: no page $page" >&2; exit 2; }
+  [[ -f "${page%%\?*}" ]] || { echo "chromium_cpu: no page ${page%%\?*}" >&2; exit 2; }
 done
 CHROMIUM="${DEMOS_CHROMIUM:-/usr/bin/chromium}"
 
@@ -58,7 +59,7 @@ sample() {
 for (( round = 1; round <= rounds; round++ )); do
   for page in "$@"; do
     : >"$work/serve.log"
-    node "$REPO_ROOT/pages/serve.mjs" "$(dirname "$page")" 0 >"$work/serve.log" 2>&1 &
+    node "$REPO_ROOT/pages/serve.mjs" "$(dirname "${page%%\?*}")" 0 >"$work/serve.log" 2>&1 &
     server_pid=$!
     for _ in $(seq 100); do grep -q http "$work/serve.log" && break; sleep 0.1; done
     address="$(grep -o 'http://[^ ]*' "$work/serve.log" | head -n 1)"
