@@ -33,9 +33,23 @@ start_session() {
     WINEPREFIX="$prefix" wineserver -p </dev/null >"$prefix.log" 2>&1 9>&- || status=$?
     [[ "$status" -eq 2 ]] && exit 0
     [[ "$status" -eq 0 ]] || { echo "wine-run: wineserver failed ($status)" >&2; exit 1; }
-    WINEPREFIX="$prefix" wineboot -i >>"$prefix.log" 2>&1 </dev/null 9>&-
-    WINEPREFIX="$prefix" wine cmd /c exit >>"$prefix.log" 2>&1 </dev/null 9>&-
+    warm_up "$prefix" wineboot -i
+    warm_up "$prefix" wine cmd /c exit
   ) 9>"$prefix.lock"
+}
+
+# warm_up PREFIX COMMAND...: one step of a prefix's start, its output in the
+# prefix's log; a failing step names itself and shows the log's end.
+warm_up() {
+  local prefix="$1" status=0
+  shift
+  # Errors and warnings in the log, to say why a start failed.
+  WINEDEBUG=fixme-all WINEPREFIX="$prefix" "$@" >>"$prefix.log" 2>&1 </dev/null 9>&- || status=$?
+  if [[ "$status" -ne 0 ]]; then
+    echo "wine-run: '$*' failed (status $status) in $prefix; the end of $prefix.log:" >&2
+    tail -n 15 "$prefix.log" | sed 's/^/  | /' >&2
+    exit 1
+  fi
 }
 
 case "$1" in
