@@ -16,6 +16,7 @@
 #include "x11_screen.h"
 #include "signals.h"
 #include "x11_extras.h"
+#include "x11_keyboard.h"
 
 namespace platform {
 
@@ -94,8 +95,10 @@ struct X11Backend::Impl {
   std::unique_ptr<SdlGlSurface> surface;
   std::unique_ptr<GlPresenter> presenter;  // needs the context
   std::unique_ptr<X11Screen> x11Screen;    // on an X11 window
+  std::unique_ptr<X11Keyboard> keyboard;   // on an X11 window; else SDL's keys
 
   ~Impl() {
+    keyboard.reset();
     x11Screen.reset();
     if (context != nullptr) {
       presenter.reset();
@@ -219,9 +222,11 @@ std::unique_ptr<X11Backend> X11Backend::Open(const GraphicsMode& mode,
   }
 
   if (driver == "x11") x11::EndOnConnectionLoss(&events);
+  impl->keyboard = X11Keyboard::Open(impl->window, events);
+  const bool sdlKeys = impl->keyboard == nullptr;
   std::unique_ptr<X11Backend> backend(new X11Backend(mode, events, std::move(impl)));
   backend->vsyncOffered_ = vsyncOffered;
-  backend->ReportKeysHeldNow();
+  if (sdlKeys) backend->ReportKeysHeldNow();
   backend->PumpEvents(kPollOnly);
   return backend;
 }
@@ -289,21 +294,27 @@ void X11Backend::SetDisplayLost(bool lost) {
 }
 
 void X11Backend::Handle(const SDL_Event& event) {
+  X11Keyboard* const x11Keyboard = impl_->keyboard.get();
   switch (event.type) {
+    case SDL_SYSWMEVENT:
+      if (x11Keyboard != nullptr) x11Keyboard->Handle(*event.syswm.msg);
+      break;
     case SDL_KEYDOWN:
-      events_.KeyPressed(VirtualKeyFor(event.key.keysym.sym), event.key.repeat != 0);
+      if (x11Keyboard == nullptr) events_.KeyPressed(VirtualKeyFor(event.key.keysym.sym), event.key.repeat != 0);
       break;
     case SDL_KEYUP:
-      events_.KeyReleased(VirtualKeyFor(event.key.keysym.sym));
+      if (x11Keyboard == nullptr) events_.KeyReleased(VirtualKeyFor(event.key.keysym.sym));
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          events_.FocusLost();
+          if (x11Keyboard == nullptr) events_.FocusLost();
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+          if (x11Keyboard != nullptr) break;
           // SDL reports keys found down at focus-in as fresh presses (they
-          // follow this event); for the program no press happened.
+          // follow this event); for the program no press happened. (The
+          // X11 keyboard has the exact moment and keys from the server.)
           ReportKeysHeldNow();
           break;
         case SDL_WINDOWEVENT_EXPOSED:

@@ -11,8 +11,8 @@
 //  [x] X11: the client area at (32, 32), 800 x 600, only a close box.
 //  [x] X11: full-screen display modes: the asked size at 32, 24 or 16 bits,
 //      refresh nearest the asked rate; the desktop mode back at the end.
-//  [x] Keys held when the window opens or gets the focus reported as down
-//      (SDL's and, on X11, the server's own view of the keyboard).
+//  [x] Keys held when the window opens or gets the focus reported as held,
+//      on X11 from the server's own events (X11Keyboard), in their order.
 //  [x] Vertical-blank presents where the display offers them (the core
 //      paces by software otherwise).
 //  [x] Only changed parts presented: X11's puts of the changed
@@ -66,8 +66,8 @@ class X11Backend : public Backend {
   struct Impl;
   X11Backend(const GraphicsMode& mode, BackendEvents& events, std::unique_ptr<Impl> impl);
   void Handle(const SDL_Event& event);
-  // Reports the keys down now (as SDL and, on X11, the server know them) as
-  // held when the focus came.
+  // Without an X11Keyboard: reports the keys down now (as SDL and, on X11,
+  // the server know them) as held when the focus came.
   void ReportKeysHeldNow();
   void SetDisplayLost(bool lost);
   // The display no longer shows the last frame: the next present puts all.
