@@ -33,23 +33,48 @@ start_session() {
     WINEPREFIX="$prefix" wineserver -p </dev/null >"$prefix.log" 2>&1 9>&- || status=$?
     [[ "$status" -eq 2 ]] && exit 0
     [[ "$status" -eq 0 ]] || { echo "wine-run: wineserver failed ($status)" >&2; exit 1; }
-    warm_up "$prefix" wineboot -i
-    warm_up "$prefix" wine cmd /c exit
+    if ! warm_up "$prefix"; then
+      # A fresh prefix's first start has failed now and then on a busy
+      # machine: once more from scratch, the failed start's log kept.
+      echo "wine-run: starting $prefix again from scratch; the failed start's log is $prefix.failed.log" >&2
+      stop_session "$prefix"
+      mv "$prefix.log" "$prefix.failed.log"
+      rm -rf "$prefix"
+      mkdir -p "$prefix"
+      WINEPREFIX="$prefix" wineserver -p </dev/null >"$prefix.log" 2>&1 9>&- \
+        || { echo "wine-run: wineserver failed" >&2; exit 1; }
+      warm_up "$prefix" || exit 1
+    fi
   ) 9>"$prefix.lock"
 }
 
-# warm_up PREFIX COMMAND...: one step of a prefix's start, its output in the
-# prefix's log; a failing step names itself and shows the log's end.
+# warm_up PREFIX: the prefix set up and its system processes started, their
+# output in the prefix's log; a failing step names itself and shows the
+# log's end.
 warm_up() {
-  local prefix="$1" status=0
-  shift
-  # Errors and warnings in the log, to say why a start failed.
-  WINEDEBUG=fixme-all WINEPREFIX="$prefix" "$@" >>"$prefix.log" 2>&1 </dev/null 9>&- || status=$?
-  if [[ "$status" -ne 0 ]]; then
-    echo "wine-run: '$*' failed (status $status) in $prefix; the end of $prefix.log:" >&2
-    tail -n 15 "$prefix.log" | sed 's/^/  | /' >&2
-    exit 1
-  fi
+  local prefix="$1" status=0 step
+  for step in "wineboot -i" "wine cmd /c exit"; do
+    # Errors and warnings in the log, to say why a start failed.
+    # shellcheck disable=SC2086 # the step's words
+    WINEDEBUG=fixme-all WINEPREFIX="$prefix" $step >>"$prefix.log" 2>&1 </dev/null 9>&- || status=$?
+    if [[ "$status" -ne 0 ]]; then
+      echo "wine-run: '$step' failed (status $status) in $prefix; the end of $prefix.log:" >&2
+      tail -n 15 "$prefix.log" | sed 's/^/  | /' >&2
+      return 1
+    fi
+  done
+}
+
+# stop_session PREFIX: every wine process of the prefix ended. -k ends the
+# prefix's server, and with it every process of the prefix; it fails once no
+# server is left (bounded: a run still starting in the prefix may bring one
+# back).
+stop_session() {
+  [[ -d "$1" ]] || return 0
+  for _ in $(seq 50); do
+    WINEPREFIX="$1" wineserver -k 2>/dev/null || break
+    sleep 0.1
+  done
 }
 
 case "$1" in
@@ -57,15 +82,7 @@ case "$1" in
     start_session "$2"
     ;;
   --stop)
-    # -k ends the prefix's server, and with it every process of the prefix;
-    # it fails once no server is left (bounded: a run still starting in the
-    # prefix may bring one back).
-    if [[ -d "$2" ]]; then
-      for _ in $(seq 50); do
-        WINEPREFIX="$2" wineserver -k 2>/dev/null || break
-        sleep 0.1
-      done
-    fi
+    stop_session "$2"
     ;;
   *)
     prefix="${DEMOS_WINEPREFIX:-}"
