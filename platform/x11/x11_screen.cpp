@@ -21,6 +21,14 @@ int NoteAttachError(Display*, XErrorEvent*) {
   return 0;
 }
 
+// The pixels a region's rectangles hold, overlaps counted each time: what
+// converting it costs.
+int64_t PixelCount(const DamageRegion& region) {
+  int64_t count = 0;
+  for (const Rect& area : region.Rects()) count += area.Area();
+  return count;
+}
+
 }  // namespace
 
 X11Screen::X11Screen(Display* display, Window window, Visual* visual, int depth, int width, int height)
@@ -152,23 +160,46 @@ void X11Screen::Convert(Picture& picture, const uint32_t* rgba, int width, int h
 }
 
 void X11Screen::Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool) {
-  // The image about to be written may still be read by a put of two
-  // frames ago.
+  // Every put asked for is done: either image may be written.
   Finish();
-  Picture& picture = pictures_[static_cast<std::size_t>(presented_ % 2)];
   const Rect placement = FitPicture(width, height, width_, height_);
   const Rect whole{0, 0, width, height};
-  if (picture.frame == presented_ - 2 && picture.placement == placement) {
-    for (const Rect& area : damage.sinceBeforeLast.Rects()) Convert(picture, rgba, width, height, area);
+  // Frame n goes into whichever image takes it for the fewest pixels
+  // converted: the one that holds frame n - 1 needs what changed since
+  // then, the one that holds frame n - 2 what changed since that. An image
+  // holding neither is filled anew: at once if it holds nothing yet, and
+  // else once the other's update would be half a frame (filled, it is in
+  // step again, and the two take turns with sinceBeforeLast's few pixels
+  // while a program paints over its picture).
+  const int64_t refill = int64_t{width} * height / 2;
+  Picture* picture = nullptr;
+  const DamageRegion* update = nullptr;
+  int64_t fewest = 0;
+  for (Picture& candidate : pictures_) {
+    const bool inPlace = candidate.placement == placement;
+    const DamageRegion* needed = !inPlace                             ? nullptr
+                                 : candidate.frame == presented_ - 1 ? &damage.sinceLast
+                                 : candidate.frame == presented_ - 2 ? &damage.sinceBeforeLast
+                                                                     : nullptr;
+    const int64_t cost = needed != nullptr ? PixelCount(*needed) : candidate.frame == kUnknown ? 0 : refill;
+    // On a tie, the image not holding the last frame: the two stay in turn.
+    if (picture == nullptr || cost < fewest || (cost == fewest && picture->frame == presented_ - 1)) {
+      picture = &candidate;
+      update = needed;
+      fewest = cost;
+    }
+  }
+  if (update != nullptr) {
+    for (const Rect& area : update->Rects()) Convert(*picture, rgba, width, height, area);
   } else {
     if (!(placement == Rect{0, 0, width_, height_})) {
       // The bands around a scaled picture.
-      std::fill_n(picture.image->data, static_cast<std::size_t>(picture.image->bytes_per_line) * height_, 0);
+      std::fill_n(picture->image->data, static_cast<std::size_t>(picture->image->bytes_per_line) * height_, 0);
     }
-    picture.placement = placement;
-    Convert(picture, rgba, width, height, whole);
+    picture->placement = placement;
+    Convert(*picture, rgba, width, height, whole);
   }
-  picture.frame = presented_;
+  picture->frame = presented_;
 
   toPut_.clear();
   if (windowHolds_ == presented_ - 1) {
@@ -179,7 +210,7 @@ void X11Screen::Prepare(const uint32_t* rgba, int width, int height, const Frame
   } else {
     toPut_.push_back(Rect{0, 0, width_, height_});
   }
-  readied_ = &picture;
+  readied_ = picture;
 }
 
 void X11Screen::Present() {

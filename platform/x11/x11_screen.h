@@ -1,12 +1,15 @@
 // X11Screen: the X11 backend's Screen on an X11 window, putting the
 // compositor's frames into it with plain Xlib image puts, no OpenGL.
 //
-// It keeps two client-side images of the window's size, in step with the
-// compositor's two frame buffers: frame n is drawn over frame n - 2, so the
-// image that holds frame n - 2 needs only what changed since then
-// (FrameDamage::sinceBeforeLast, a few small rectangles even when the two
-// paintings differ everywhere) converted into it, and the window, which
-// shows frame n - 1, gets the rectangles of sinceLast put from that image.
+// It keeps two client-side images of the window's size, holding the last
+// two frames. Frame n goes into whichever needs fewer pixels converted: the
+// one holding frame n - 2 takes what changed since then
+// (FrameDamage::sinceBeforeLast: a few small rectangles when a program
+// paints over its picture, even where the last two paintings differ
+// everywhere), the one holding frame n - 1 what changed since that
+// (sinceLast: less when a program clears and redraws each frame, and a new
+// background colour took two frames to reach both buffers). The window,
+// which shows frame n - 1, gets the rectangles of sinceLast put from it.
 // With MIT-SHM the images are shared memory and a put is a copy inside the
 // X server; without it (a remote display) they are sent in the requests.
 // A picture of another size than the window is scaled to fit, aspect
