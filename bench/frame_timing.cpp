@@ -1,7 +1,9 @@
 // Runs swirl or worms for a while in a real window, exactly as the programs
 // do, and reports the spacing of their presents and the CPU they use over
 // SECONDS, after WARMUP seconds (swirl needs about 35 to fill up):
-//   frame_timing swirl|worms SECONDS [WARMUP]
+//   frame_timing swirl|worms SECONDS [WARMUP [LIFE]]
+// LIFE sets swirl's particle life in frames (500-2000; else drawn at
+// random, as the program does), so that runs can be compared.
 // A frame counts as shown once the backend says it is on the display
 // (Backend::WaitUntilPresented), on whichever backend this build has.
 #include <algorithm>
@@ -21,14 +23,15 @@
 using namespace platform;
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4 ||
+  if (argc < 3 || argc > 5 ||
       (std::strcmp(argv[1], "swirl") != 0 && std::strcmp(argv[1], "worms") != 0)) {
-    std::fprintf(stderr, "usage: frame_timing swirl|worms SECONDS [WARMUP]\n");
+    std::fprintf(stderr, "usage: frame_timing swirl|worms SECONDS [WARMUP [LIFE]]\n");
     return 2;
   }
   const bool swirl = std::strcmp(argv[1], "swirl") == 0;
   const double seconds = std::atof(argv[2]);
-  const double warmup = argc == 4 ? std::atof(argv[3]) : 0.0;
+  const double warmup = argc >= 4 ? std::atof(argv[3]) : 0.0;
+  const int life = argc == 5 ? std::atoi(argv[4]) : 0;
   const GraphicsMode mode = swirl ? GraphicsMode{800, 600, 0, 60} : GraphicsMode{1024, 768, 32, 60};
 
   auto app = App::Open("frame_timing", mode);
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<worms::Worms> wormsDemo;
   if (swirl) {
     swirlDemo = std::make_unique<swirl::Swirl>(app->graphics(), app->clock(), app->keyboard(), app->random());
+    if (life > 0) swirlDemo->life = life;
   } else {
     wormsDemo = std::make_unique<worms::Worms>(app->graphics(), app->clock(), app->keyboard(), app->random());
   }
