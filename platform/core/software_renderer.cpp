@@ -165,6 +165,15 @@ void LightRow(uint32_t* dst, const uint32_t* texels, int count, simde__m128i tin
   }
 }
 
+// Fills `count` pixels with one, four at a time (the compiler leaves a
+// plain fill loop at one pixel a store).
+void FillPixels(uint32_t* pixels, std::size_t count, uint32_t pixel) {
+  const simde__m128i four = simde_mm_set1_epi32(static_cast<int>(pixel));
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) simde_mm_storeu_si128(reinterpret_cast<simde__m128i*>(pixels + i), four);
+  for (; i < count; ++i) pixels[i] = pixel;
+}
+
 }  // namespace
 
 // Where one image draw lands: its snapped corners and the pixels it covers.
@@ -197,11 +206,11 @@ DamageRegion FrameBuffer::Clear(uint32_t framePixel) {
     changed = drawn_;
     for (const Rect& area : drawn_.Rects()) {
       for (int y = area.top; y < area.bottom; ++y) {
-        std::fill(Row(y) + area.left, Row(y) + area.right, framePixel);
+        FillPixels(Row(y) + area.left, static_cast<std::size_t>(area.right - area.left), framePixel);
       }
     }
   } else {
-    std::fill(pixels_.begin(), pixels_.end(), framePixel);
+    FillPixels(pixels_.data(), pixels_.size(), framePixel);
   }
   uniform_ = true;
   uniformPixel_ = framePixel;
