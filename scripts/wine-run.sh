@@ -30,10 +30,9 @@ start_session() {
     # outlive this run and would hold it. A server already running for the
     # prefix makes a second one exit with status 2: that prefix is warm.
     local status=0
-    WINEPREFIX="$prefix" wineserver -p </dev/null >"$prefix.log" 2>&1 9>&- || status=$?
+    boot "$prefix" || status=$?
     [[ "$status" -eq 2 ]] && exit 0
-    [[ "$status" -eq 0 ]] || { echo "wine-run: wineserver failed ($status)" >&2; exit 1; }
-    if ! warm_up "$prefix"; then
+    if [[ "$status" -ne 0 ]]; then
       # A fresh prefix's first start has failed now and then on a busy
       # machine: once more from scratch, the failed start's log kept.
       echo "wine-run: starting $prefix again from scratch; the failed start's log is $prefix.failed.log" >&2
@@ -41,18 +40,20 @@ start_session() {
       mv "$prefix.log" "$prefix.failed.log"
       rm -rf "$prefix"
       mkdir -p "$prefix"
-      WINEPREFIX="$prefix" wineserver -p </dev/null >"$prefix.log" 2>&1 9>&- \
-        || { echo "wine-run: wineserver failed" >&2; exit 1; }
-      warm_up "$prefix" || exit 1
+      boot "$prefix" || exit 1
     fi
   ) 9>"$prefix.lock"
 }
 
-# warm_up PREFIX: the prefix set up and its system processes started, their
-# output in the prefix's log; a failing step names itself and shows the
-# log's end.
-warm_up() {
+# boot PREFIX: the prefix's server started, the prefix set up and its
+# system processes started, their output in the prefix's log; status 2 when
+# a server was already running for it (the prefix is warm). A failing step
+# names itself and shows the log's end.
+boot() {
   local prefix="$1" status=0 step
+  WINEPREFIX="$prefix" wineserver -p </dev/null >"$prefix.log" 2>&1 9>&- || status=$?
+  [[ "$status" -eq 2 ]] && return 2
+  [[ "$status" -eq 0 ]] || { echo "wine-run: wineserver failed ($status)" >&2; return 1; }
   for step in "wineboot -i" "wine cmd /c exit"; do
     # Errors and warnings in the log, to say why a start failed.
     # shellcheck disable=SC2086 # the step's words

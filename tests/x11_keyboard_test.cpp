@@ -105,9 +105,11 @@ struct KeyFixture {
   BackendEvents events{"x11_keyboard_test", keys, display};
   X11Keyboard keyboard{events, KeysymOf};
 
-  KeyFixture() {
-    const std::array<char, 32> nothingDown{};
-    keyboard.Opened(nothingDown);
+  // Graphics open with the keys of `held` down.
+  explicit KeyFixture(std::initializer_list<unsigned> held = {}) {
+    std::array<char, 32> keymap{};
+    for (unsigned keycode : held) keymap[keycode / 8] |= static_cast<char>(1 << (keycode % 8));
+    keyboard.Opened(keymap);
   }
   void Send(XEvent event) { keyboard.Handle(event); }
   void Key(int type, unsigned keycode) {
@@ -156,21 +158,12 @@ INSTANTIATE_TEST_SUITE_P(Sequences, X11KeyboardTest, ::testing::ValuesIn(kKeySce
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(X11Keyboard, KeysHeldWhenGraphicsOpenAreNoPresses) {
-  KeyState keys;
-  IgnoredDisplayChanges display;
-  BackendEvents events{"x11_keyboard_test", keys, display};
-  X11Keyboard keyboard{events, KeysymOf};
-  std::array<char, 32> escapeDown{};
-  escapeDown[kEscapeCode / 8] = static_cast<char>(1 << (kEscapeCode % 8));
-  keyboard.Opened(escapeDown);
-  XEvent event{};
-  event.xkey.type = KeyPress;
-  event.xkey.keycode = kEscapeCode;
-  keyboard.Handle(event);  // its auto-repeat
-  EXPECT_FALSE(keys.Down(kKeyEscape));
-  EXPECT_EQ(keys.Hits(kKeyEscape), 0);
-  EXPECT_EQ(events.KeyRepeatReports(), 1);
-  EXPECT_EQ(events.FocusGainedReports(), 1);
+  KeyFixture fixture({kEscapeCode});
+  fixture.Key(KeyPress, kEscapeCode);  // its auto-repeat
+  EXPECT_FALSE(fixture.keys.Down(kKeyEscape));
+  EXPECT_EQ(fixture.keys.Hits(kKeyEscape), 0);
+  EXPECT_EQ(fixture.events.KeyRepeatReports(), 1);
+  EXPECT_EQ(fixture.events.FocusGainedReports(), 1);
 }
 
 TEST(X11Keyboard, KeysAreToldApartAndUnnamedOnesDropped) {
