@@ -156,26 +156,45 @@ TEST_F(OffscreenGl, GeneralDrawsMatchTheQuadPath) {
   }
 }
 
+// Light blending adds with saturation (overlaps and a bright background
+// reach 255); masked drawing replaces pixels, or leaves them when the alpha
+// is below the mask's cut.
 TEST_F(OffscreenGl, OvalsMatchTheQuadPathExactly) {
-  GlQuadRenderer gl(window_->Surface(), 800, 600);
-  SoftwareRenderer cpu(800, 600);
-  DrawState state;
-  state.blend = kLightBlend;
-  state.alpha = AlphaByte(0.1f);
-  for (Renderer* renderer : {static_cast<Renderer*>(&gl), static_cast<Renderer*>(&cpu)}) {
-    renderer->Cls(Rgb{0, 0, 0});
-    for (int i = 0; i < 60; ++i) {
-      state.colour = Rgb{uint8_t(i * 4), uint8_t(255 - i * 4), uint8_t(i * 17)};
-      renderer->DrawOval(float(i * 13 % 760) - 20 + i * 0.37f, float(i * 29 % 560) - 20 + i * 0.11f,
-                         50, 50, state);
+  const struct {
+    BlendMode blend;
+    float alpha;
+    Rgb background;
+  } cases[] = {
+      {kLightBlend, 0.1f, Rgb{0, 0, 0}},
+      {kLightBlend, 1.0f, Rgb{90, 200, 30}},
+      {kLightBlend, 0.6f, Rgb{250, 5, 128}},
+      {kMaskBlend, 1.0f, Rgb{40, 40, 40}},
+      {kMaskBlend, 0.51f, Rgb{40, 40, 40}},
+      {kMaskBlend, 0.49f, Rgb{40, 40, 40}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "blend " << static_cast<int>(c.blend) << ", alpha " << c.alpha);
+    GlQuadRenderer gl(window_->Surface(), 800, 600);
+    SoftwareRenderer cpu(800, 600);
+    DrawState state;
+    state.blend = c.blend;
+    state.alpha = AlphaByte(c.alpha);
+    for (Renderer* renderer : {static_cast<Renderer*>(&gl), static_cast<Renderer*>(&cpu)}) {
+      renderer->Cls(c.background);
+      for (int i = 0; i < 60; ++i) {
+        state.colour = Rgb{uint8_t(i * 4), uint8_t(255 - i * 4), uint8_t(i * 17)};
+        renderer->DrawOval(float(i * 13 % 760) - 20 + i * 0.37f, float(i * 29 % 560) - 20 + i * 0.11f,
+                           50, 50, state);
+      }
+      state.colour = Rgb{255, 255, 255};
+      renderer->DrawOval(100.5f, 100.25f, 300, 120, state);
+      renderer->DrawOval(500, 300, 7, 9, state);
+      renderer->DrawOval(797, 597, 6, 5, state);  // a run of one or two pixels at the corner
     }
-    state.colour = Rgb{255, 255, 255};
-    renderer->DrawOval(100.5f, 100.25f, 300, 120, state);
-    renderer->DrawOval(500, 300, 7, 9, state);
+    const ChannelDiff diff = Compare(gl.ReadBack(), cpu.ReadBack(), 800);
+    EXPECT_EQ(diff.worst, 0) << "at " << diff.x << "," << diff.y << "; " << diff.differing
+                             << " pixels differ";
   }
-  const ChannelDiff diff = Compare(gl.ReadBack(), cpu.ReadBack(), 800);
-  EXPECT_EQ(diff.worst, 0) << "at " << diff.x << "," << diff.y << "; " << diff.differing
-                           << " pixels differ";
 }
 
 // Presents update only what changed; the window must still show each

@@ -174,6 +174,37 @@ void FillPixels(uint32_t* pixels, std::size_t count, uint32_t pixel) {
   for (; i < count; ++i) pixels[i] = pixel;
 }
 
+// Adds one pixel to `count` pixels with saturation, four at a time.
+void AddPixelsSaturated(uint32_t* pixels, int count, uint32_t pixel) {
+  const simde__m128i four = simde_mm_set1_epi32(static_cast<int>(pixel));
+  int i = 0;
+  for (; i + 4 <= count; i += 4) {
+    simde__m128i* at = reinterpret_cast<simde__m128i*>(pixels + i);
+    simde_mm_storeu_si128(at, simde_mm_adds_epu8(simde_mm_loadu_si128(at), four));
+  }
+  for (; i < count; ++i) {
+    const simde__m128i sum =
+        simde_mm_adds_epu8(simde_mm_cvtsi32_si128(static_cast<int>(pixels[i])), four);
+    pixels[i] = static_cast<uint32_t>(simde_mm_cvtsi128_si32(sum));
+  }
+}
+
+// BlendPixel of a white texel over a run of pixels: every pixel of a solid
+// draw gets the same tinted colour, so the run is one saturating add (light
+// blending) or one fill (masked, when the alpha passes the mask's cut).
+void BlendSolidRun(uint32_t* pixels, int count, const DrawState& state) {
+  const unsigned alpha = Mul8(255, state.alpha);
+  const unsigned r = Mul8(255, state.colour.r), g = Mul8(255, state.colour.g), b = Mul8(255, state.colour.b);
+  if (state.blend == kLightBlend) {
+    // The added alpha of 255 saturates the destination's alpha at 255.
+    const uint32_t added = 0xFF000000u | (Mul8(r, alpha) << kRed) | (Mul8(g, alpha) << kGreen) |
+                           (Mul8(b, alpha) << kBlue);
+    AddPixelsSaturated(pixels, count, added);
+  } else if (alpha >= 128) {
+    FillPixels(pixels, static_cast<std::size_t>(count), 0xFF000000u | (r << kRed) | (g << kGreen) | (b << kBlue));
+  }
+}
+
 }  // namespace
 
 // Where one image draw lands: its snapped corners and the pixels it covers.
@@ -403,7 +434,6 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
   top = std::max<int64_t>(top, 0);
   bottom = std::min<int64_t>(bottom, target.Height());
   // A solid draw is an image draw of one white texel.
-  const uint32_t white = 0xFFFFFFFFu;
   for (int64_t py = top; py < bottom; ++py) {
     // The polygon is convex: each row centre crosses its outline twice.
     const int64_t centre = py * kSubpixel + kHalfPixel;
@@ -425,8 +455,7 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
     right = std::min<int64_t>(right, target.Width());
     if (left >= right) continue;
     frames_.Touch(Rect{int(left), int(py), int(right), int(py) + 1});
-    uint32_t* row = target.Row(static_cast<int>(py));
-    for (int64_t px = left; px < right; ++px) BlendPixel(row[px], white, state);
+    BlendSolidRun(target.Row(static_cast<int>(py)) + left, static_cast<int>(right - left), state);
   }
 }
 
