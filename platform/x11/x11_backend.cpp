@@ -5,6 +5,7 @@
 #include <SDL2/SDL_opengl.h>
 #include <malloc.h>
 
+#include <poll.h>
 #include <time.h>
 
 #include <algorithm>
@@ -96,6 +97,7 @@ struct X11Backend::Impl {
   std::unique_ptr<GlPresenter> presenter;  // needs the context
   std::unique_ptr<X11Screen> x11Screen;    // on an X11 window
   std::unique_ptr<X11Keyboard> keyboard;   // on an X11 window; else SDL's keys
+  int connection = -1;                     // the X server's socket, on an X11 window
 
   ~Impl() {
     keyboard.reset();
@@ -222,6 +224,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const GraphicsMode& mode,
   }
 
   if (driver == "x11") x11::EndOnConnectionLoss(&events);
+  impl->connection = x11::ConnectionFd(impl->window);
   impl->keyboard = X11Keyboard::Open(impl->window, events);
   const bool sdlKeys = impl->keyboard == nullptr;
   std::unique_ptr<X11Backend> backend(new X11Backend(mode, events, std::move(impl)));
@@ -349,30 +352,48 @@ void X11Backend::CheckConnection() {
 }
 
 void X11Backend::PumpEvents(Nanos deadline) {
-  SDL_Event event;
   const auto takePending = [&] {
-    while (SDL_PollEvent(&event)) Handle(event);
+    // One look at the connection, then every event it brought: each
+    // SDL_PollEvent would look again.
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Handle(event);
     CheckConnection();
   };
   takePending();
   if (deadline == kPollOnly) return;
-  // SDL waits for events in whole milliseconds and may wake a little late:
-  // events are waited for until shortly before the deadline, and the rest
-  // is slept to the deadline itself (the monotonic clock the core reads),
-  // the events that came meanwhile taken right after.
-  constexpr Nanos kFinalSleep = 2 * kNanosPerMilli;
   while (!events_.EndRequested()) {
     const Nanos left = deadline - Now();
     if (left <= 0) break;
-    if (left > kFinalSleep) {
-      const int ms = std::max<int>(1, static_cast<int>((left - kFinalSleep) / kNanosPerMilli));
-      if (SDL_WaitEventTimeout(&event, ms)) Handle(event);
+    if (impl_->connection >= 0) {
+      // Asleep until the server sends something or the deadline, to the
+      // nanosecond: one wake where SDL's wait, in whole milliseconds, would
+      // need a second sleep to reach the deadline itself. Every event Xlib
+      // had read is taken above, so none waits unseen in its queue. A
+      // signal cuts the wait short.
+      pollfd connection{impl_->connection, POLLIN, 0};
+      const timespec timeout{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+      ppoll(&connection, 1, &timeout, nullptr);
     } else {
-      const timespec at{static_cast<time_t>(deadline / 1'000'000'000),
-                        static_cast<long>(deadline % 1'000'000'000)};
-      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);  // a signal cuts it short
+      WaitWithoutConnection(deadline);
     }
     takePending();
+  }
+}
+
+// SDL waits for events in whole milliseconds and may wake a little late:
+// events are waited for until shortly before the deadline, and the rest is
+// slept to the deadline itself (the monotonic clock the core reads).
+void X11Backend::WaitWithoutConnection(Nanos deadline) {
+  constexpr Nanos kFinalSleep = 2 * kNanosPerMilli;
+  const Nanos left = deadline - Now();
+  if (left > kFinalSleep) {
+    const int ms = std::max<int>(1, static_cast<int>((left - kFinalSleep) / kNanosPerMilli));
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, ms)) Handle(event);
+  } else if (left > 0) {
+    const timespec at{static_cast<time_t>(deadline / 1'000'000'000), static_cast<long>(deadline % 1'000'000'000)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);  // a signal cuts it short
   }
 }
 

@@ -73,6 +73,8 @@ class X11Backend : public Backend {
   // The display no longer shows the last frame: the next present puts all.
   void ForgetShownPicture();
   void CheckConnection();
+  // Waits towards `deadline` for SDL's events, on a window that is not X11's.
+  void WaitWithoutConnection(Nanos deadline);
 
   GraphicsMode mode_;
   BackendEvents& events_;

@@ -74,6 +74,11 @@ std::vector<unsigned long> KeysymsDown(SDL_Window* window) {
   return down;
 }
 
+int ConnectionFd(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  return X11Info(window, info) ? ConnectionNumber(info.info.x11.display) : -1;
+}
+
 std::unique_ptr<X11Screen> CreateScreen(SDL_Window* window, int width, int height) {
   SDL_SysWMinfo info;
   if (!X11Info(window, info)) return nullptr;

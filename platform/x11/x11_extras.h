@@ -35,6 +35,10 @@ std::vector<unsigned long> KeysymsDown(SDL_Window* window);
 // first, as every backend says it (null: Xlib's own way).
 void EndOnConnectionLoss(BackendEvents* events);
 
+// The file descriptor of the connection to the X server, to wait on for
+// its events; -1 on a window of another driver.
+int ConnectionFd(SDL_Window* window);
+
 // The screen frames are put on in an X11 window of this size; null on a
 // window of another driver.
 std::unique_ptr<X11Screen> CreateScreen(SDL_Window* window, int width, int height);
