@@ -6,8 +6,10 @@
 # rounds alternate the programs, and the intervals are pooled per program:
 #   bench/present_steadiness.sh ROUNDS SECONDS WARMUP PROGRAM...
 # prints p01/p05/median/p95/p99 of the intervals and the mean CPU (% of one
-# core, llvmpipe's threads included) of each. build/bench/bare_present is
-# the floor: a bare program presenting a tiny change on the same 16 ms tick.
+# core, llvmpipe's threads included) of each, and the X server's CPU
+# meanwhile (its damage reports to this script included).
+# build/bench/bare_present is the floor: a bare program presenting a tiny
+# change on the same 16 ms tick.
 set -euo pipefail
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,6 +29,7 @@ cleanup() {
 trap cleanup EXIT
 xvfb_launch 1024x768x24 $(( rounds * $# * (seconds + warmup + 10) + 60 )) "$work/display" "$work/xvfb.log"
 xvfb_wait "$work/display" "$work/xvfb.log" || { echo "present_steadiness: $XVFB_ERROR" >&2; exit 1; }
+server="$(pgrep -P "$XVFB_PID" Xvfb)"  # XVFB_PID is the timeout around it
 
 for (( round = 1; round <= rounds; round++ )); do
   for (( i = 1; i <= $#; i++ )); do
@@ -42,12 +45,12 @@ for (( round = 1; round <= rounds; round++ )); do
     [[ -n "$window" ]] || { echo "present_steadiness: $program showed no window" >&2; exit 1; }
     child="$(pgrep -P "$pid" || echo "$pid")"
     sleep "$warmup"
-    before="$(cpu_ticks "$child")"
+    before="$(cpu_ticks "$child")" server_before="$(cpu_ticks "$server")"
     started="$(date +%s%N)"
     /usr/bin/python3 "$REPO_ROOT/bench/present_times.py" "$window" "$seconds" >"$work/times-$i-$round"
-    used=$(( $(cpu_ticks "$child") - before ))
+    used=$(( $(cpu_ticks "$child") - before )) server_used=$(( $(cpu_ticks "$server") - server_before ))
     wall_ns=$(( $(date +%s%N) - started ))
-    echo "$used $wall_ns $(getconf CLK_TCK)" >>"$work/cpu-$i"
+    echo "$used $wall_ns $(getconf CLK_TCK) $server_used" >>"$work/cpu-$i"
     kill -TERM "$child" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
@@ -66,8 +69,10 @@ intervals.sort()
 def at(q):
     return intervals[min(len(intervals) - 1, int(q * len(intervals)))]
 cpu = [tuple(map(int, line.split())) for line in open(cpu_file)]
-percent = sum(100.0 * used / tck / (wall / 1e9) for used, wall, tck in cpu) / len(cpu)
+def mean_percent(field):
+    return sum(100.0 * row[field] / row[2] / (row[1] / 1e9) for row in cpu) / len(cpu)
 print(f"{name}: {len(intervals)} intervals; p01 {at(0.01):.2f} p05 {at(0.05):.2f} "
-      f"median {at(0.5):.2f} p95 {at(0.95):.2f} p99 {at(0.99):.2f} ms; CPU {percent:.1f}%")
+      f"median {at(0.5):.2f} p95 {at(0.95):.2f} p99 {at(0.99):.2f} ms; CPU {mean_percent(0):.1f}%, "
+      f"X server {mean_percent(3):.1f}%")
 PY
 done
