@@ -15,6 +15,9 @@
 //      on X11 from the server's own events (X11Keyboard), in their order.
 //  [x] Vertical-blank presents where the display offers them (the core
 //      paces by software otherwise).
+//  [x] Waits: on X11 asleep on the server's connection until its next
+//      event or the deadline, to the nanosecond (SDL's wait on the
+//      offscreen driver).
 //  [x] Only changed parts presented: X11's puts of the changed
 //      rectangles, the offscreen driver's pbuffer.
 //  [x] The close request is ignored; SIGINT, SIGTERM and SIGHUP end the run
