@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app.h"
-#include "process_cpu_time.h"
-#include "swirl.h"
-#include "worms.h"
+#include "core/app.h"
+#include "bench/process_cpu_time.h"
+#include "swirl/swirl.h"
+#include "worms/worms.h"
 
 using namespace platform;
 

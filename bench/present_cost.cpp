@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app.h"
+#include "core/app.h"
 
 using namespace platform;
 

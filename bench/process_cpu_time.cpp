@@ -1,4 +1,4 @@
-#include "process_cpu_time.h"
+#include "bench/process_cpu_time.h"
 
 #ifdef _WIN32
 #include <windows.h>

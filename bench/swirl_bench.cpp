@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "gl_quad_renderer.h"
-#include "offscreen_gl.h"
-#include "swirl.h"
-#include "test_support.h"
+#include "support/gl_quad_renderer.h"
+#include "support/offscreen_gl.h"
+#include "swirl/swirl.h"
+#include "support/test_support.h"
 
 using namespace platform;
 

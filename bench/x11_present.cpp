@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app.h"
-#include "x11_backend.h"
+#include "core/app.h"
+#include "x11/x11_backend.h"
 
 using namespace platform;
 

@@ -1,10 +1,10 @@
-#include "swirl.h"
+#include "swirl/swirl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include "portable_math.h"
+#include "core/portable_math.h"
 
 namespace swirl {
 

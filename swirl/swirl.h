@@ -10,13 +10,13 @@
 
 #include <cstdint>
 
-#include "clock.h"
-#include "graphics.h"
-#include "image.h"
-#include "keyboard.h"
-#include "random.h"
-#include "timer.h"
-#include "tlist.h"
+#include "core/clock.h"
+#include "core/graphics.h"
+#include "core/image.h"
+#include "core/keyboard.h"
+#include "core/random.h"
+#include "core/timer.h"
+#include "core/tlist.h"
 
 namespace swirl {
 

@@ -1,7 +1,7 @@
 // The core's App on a simulated backend: when events are pumped, what the
 // backend's reports do to a run, and how failures reach the user.
-#include "app.h"
-#include "timer.h"
+#include "core/app.h"
+#include "core/timer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "clock.h"
-#include "timer.h"
+#include "core/clock.h"
+#include "core/timer.h"
 
 using namespace platform;
 

@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "clock.h"
-#include "graphics.h"
-#include "keyboard.h"
-#include "random.h"
-#include "software_renderer.h"
-#include "swirl.h"
-#include "worms.h"
+#include "core/clock.h"
+#include "core/graphics.h"
+#include "core/keyboard.h"
+#include "core/random.h"
+#include "core/software_renderer.h"
+#include "swirl/swirl.h"
+#include "worms/worms.h"
 
 namespace {
 

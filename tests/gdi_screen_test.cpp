@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "gdi_screen.h"
-#include "picture_fit.h"
+#include "windows/gdi_screen.h"
+#include "core/picture_fit.h"
 
 using namespace platform;
 

@@ -10,14 +10,14 @@
 
 #include <SDL2/SDL.h>
 
-#include "x11_backend.h"
-#include "gl_presenter.h"
-#include "gl_quad_renderer.h"
-#include "offscreen_gl.h"
-#include "graphics.h"
-#include "signals.h"
-#include "software_renderer.h"
-#include "test_support.h"
+#include "x11/x11_backend.h"
+#include "x11/gl_presenter.h"
+#include "support/gl_quad_renderer.h"
+#include "support/offscreen_gl.h"
+#include "core/graphics.h"
+#include "linux/signals.h"
+#include "core/software_renderer.h"
+#include "support/test_support.h"
 
 using namespace platform;
 using platform::testing::BallImage;

@@ -1,6 +1,6 @@
 // The key rules every backend shares: what a sequence of reported facts
 // leaves for KeyHit and KeyDown.
-#include "keyboard.h"
+#include "core/keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "mode_choice.h"
+#include "core/mode_choice.h"
 
 using namespace platform;
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "graphics.h"
-#include "software_renderer.h"
+#include "core/graphics.h"
+#include "core/software_renderer.h"
 
 using namespace platform;
 

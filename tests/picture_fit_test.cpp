@@ -1,4 +1,4 @@
-#include "picture_fit.h"
+#include "core/picture_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Floating point the same on every machine: the build's settings reach
 // every translation unit, and the programs' sine and cosine are accurate
 // and exactly reproducible.
-#include "portable_math.h"
+#include "core/portable_math.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The CPU compositor, read back exactly.
-#include "software_renderer.h"
-#include "test_support.h"
+#include "core/software_renderer.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include "clock.h"
-#include "graphics.h"
+#include "core/clock.h"
+#include "core/graphics.h"
 
 using namespace platform;
 using platform::testing::BallImage;

@@ -10,8 +10,8 @@
 #include <unistd.h>
 #endif
 
-#include "swirl.h"
-#include "test_support.h"
+#include "swirl/swirl.h"
+#include "support/test_support.h"
 
 using namespace platform;
 

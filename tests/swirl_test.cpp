@@ -1,12 +1,12 @@
 // The swirl program's logic, driven by a simulated clock, scripted keys and
 // a seeded generator.
-#include "swirl.h"
+#include "swirl/swirl.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "test_support.h"
+#include "support/test_support.h"
 
 using namespace platform;
 using swirl::Swirl;

@@ -1,4 +1,4 @@
-#include "tlist.h"
+#include "core/tlist.h"
 
 #include <gtest/gtest.h>
 

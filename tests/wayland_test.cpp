@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "buffer_book.h"
-#include "wayland_keyboard.h"
+#include "wayland/buffer_book.h"
+#include "wayland/wayland_keyboard.h"
 
 using namespace platform;
 

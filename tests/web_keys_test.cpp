@@ -1,6 +1,6 @@
 // The web backend's key translation: which browser keys the programs see,
 // by keyCode and, for events made by scripts, by key name.
-#include "browser_keys.h"
+#include "web/browser_keys.h"
 
 #include <gtest/gtest.h>
 

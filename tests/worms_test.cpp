@@ -1,14 +1,14 @@
 // The worm painter's logic, with a simulated clock, scripted keys and a
 // seeded generator.
-#include "worms.h"
+#include "worms/worms.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "portable_math.h"
-#include "test_support.h"
+#include "core/portable_math.h"
+#include "support/test_support.h"
 
 using namespace platform;
 using worms::typ_posWorm;

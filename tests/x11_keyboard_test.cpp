@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "x11_keyboard.h"
+#include "x11/x11_keyboard.h"
 
 // After GoogleTest: Xlib's macros (None, Bool, ...) would rename its names.
 #include <X11/Xlib.h>

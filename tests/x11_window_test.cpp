@@ -8,12 +8,12 @@
 
 #include <vector>
 
-#include "app.h"
-#include "software_renderer.h"
-#include "x11_backend.h"
-#include "picture_fit.h"
-#include "swirl.h"
-#include "worms.h"
+#include "core/app.h"
+#include "core/software_renderer.h"
+#include "x11/x11_backend.h"
+#include "core/picture_fit.h"
+#include "swirl/swirl.h"
+#include "worms/worms.h"
 
 namespace platform {
 namespace {

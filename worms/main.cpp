@@ -1,6 +1,6 @@
 // worms: six hue-cycling worms paint the full screen until Escape is held.
-#include "app.h"
-#include "worms.h"
+#include "core/app.h"
+#include "worms/worms.h"
 
 int main() {
   auto app = platform::App::Open(

@@ -1,8 +1,8 @@
-#include "worms.h"
+#include "worms/worms.h"
 
 #include <memory>
 
-#include "portable_math.h"
+#include "core/portable_math.h"
 
 namespace worms {
 

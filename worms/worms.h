@@ -9,11 +9,11 @@
 
 #include <cstdint>
 
-#include "clock.h"
-#include "graphics.h"
-#include "keyboard.h"
-#include "random.h"
-#include "tlist.h"
+#include "core/clock.h"
+#include "core/graphics.h"
+#include "core/keyboard.h"
+#include "core/random.h"
+#include "core/tlist.h"
 
 namespace worms {
 

@@ -32,12 +32,12 @@
 #include <memory>
 #include <optional>
 
-#include "backend.h"
-#include "clock.h"
-#include "graphics.h"
-#include "keyboard.h"
-#include "random.h"
-#include "software_renderer.h"
+#include "core/backend.h"
+#include "core/clock.h"
+#include "core/graphics.h"
+#include "core/keyboard.h"
+#include "core/random.h"
+#include "core/software_renderer.h"
 
 namespace platform {
 

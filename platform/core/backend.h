@@ -56,11 +56,11 @@
 #include <span>
 #include <vector>
 
-#include "clock.h"
-#include "display_error.h"
-#include "graphics.h"
-#include "keyboard.h"
-#include "renderer.h"
+#include "core/clock.h"
+#include "core/display_error.h"
+#include "core/graphics.h"
+#include "core/keyboard.h"
+#include "core/renderer.h"
 
 namespace platform {
 

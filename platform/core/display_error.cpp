@@ -1,4 +1,4 @@
-#include "display_error.h"
+#include "core/display_error.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "draw_state.h"
+#include "core/draw_state.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "portable_math.h"
+#include "core/portable_math.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "graphics.h"
+#include "core/graphics.h"
 
 #include <algorithm>
 

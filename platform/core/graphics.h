@@ -5,10 +5,10 @@
 // white, alpha 1.0, masked blending, clear colour black, scale 1.
 #pragma once
 
-#include "clock.h"
-#include "draw_state.h"
-#include "image.h"
-#include "renderer.h"
+#include "core/clock.h"
+#include "core/draw_state.h"
+#include "core/image.h"
+#include "core/renderer.h"
 
 namespace platform {
 

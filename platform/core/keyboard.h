@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <span>
 
-#include "keys.h"
+#include "core/keys.h"
 
 namespace platform {
 

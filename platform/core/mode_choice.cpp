@@ -1,4 +1,4 @@
-#include "mode_choice.h"
+#include "core/mode_choice.h"
 
 #include <cstdlib>
 

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "graphics.h"
+#include "core/graphics.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "picture_fit.h"
+#include "core/picture_fit.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "simd.h"
+#include "core/simd.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "damage_region.h"
+#include "core/damage_region.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "portable_math.h"
+#include "core/portable_math.h"
 
 #include <cstdint>
 #include <cstring>

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "damage_region.h"
-#include "draw_state.h"
-#include "image.h"
+#include "core/damage_region.h"
+#include "core/draw_state.h"
+#include "core/image.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "software_renderer.h"
+#include "core/software_renderer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "simd.h"
+#include "core/simd.h"
 
 namespace platform {
 

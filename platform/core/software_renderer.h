@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "renderer.h"
+#include "core/renderer.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 // clock which tick it returned for.
 #pragma once
 
-#include "clock.h"
+#include "core/clock.h"
 
 namespace platform {
 

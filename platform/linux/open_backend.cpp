@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "x11_backend.h"
-#include "signals.h"
-#include "wayland_backend.h"
+#include "x11/x11_backend.h"
+#include "linux/signals.h"
+#include "wayland/wayland_backend.h"
 
 namespace platform {
 

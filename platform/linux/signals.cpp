@@ -1,9 +1,9 @@
-#include "signals.h"
+#include "linux/signals.h"
 
 #include <csignal>
 #include <initializer_list>
 
-#include "backend.h"
+#include "core/backend.h"
 
 namespace platform {
 

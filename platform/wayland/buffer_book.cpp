@@ -1,4 +1,4 @@
-#include "buffer_book.h"
+#include "wayland/buffer_book.h"
 
 namespace platform {
 

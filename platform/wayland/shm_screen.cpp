@@ -1,4 +1,4 @@
-#include "shm_screen.h"
+#include "wayland/shm_screen.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <climits>
 
-#include "picture_fit.h"
-#include "viewporter-client-protocol.h"
+#include "core/picture_fit.h"
+#include "protocols/viewporter-client-protocol.h"
 
 namespace platform {
 

@@ -17,9 +17,9 @@
 #include <memory>
 #include <vector>
 
-#include "buffer_book.h"
-#include "renderer.h"
-#include "wayland_connection.h"
+#include "wayland/buffer_book.h"
+#include "core/renderer.h"
+#include "wayland/wayland_connection.h"
 
 struct wl_buffer;
 struct wl_callback;

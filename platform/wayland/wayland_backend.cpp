@@ -1,4 +1,4 @@
-#include "wayland_backend.h"
+#include "wayland/wayland_backend.h"
 
 #include <libdecor.h>
 #include <sys/mman.h>
@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "fractional-scale-v1-client-protocol.h"
-#include "shm_screen.h"
-#include "signals.h"
-#include "viewporter-client-protocol.h"
-#include "wayland_connection.h"
-#include "wayland_keyboard.h"
-#include "xdg-decoration-unstable-v1-client-protocol.h"
-#include "xdg-shell-client-protocol.h"
+#include "protocols/fractional-scale-v1-client-protocol.h"
+#include "wayland/shm_screen.h"
+#include "linux/signals.h"
+#include "protocols/viewporter-client-protocol.h"
+#include "wayland/wayland_connection.h"
+#include "wayland/wayland_keyboard.h"
+#include "protocols/xdg-decoration-unstable-v1-client-protocol.h"
+#include "protocols/xdg-shell-client-protocol.h"
 
 namespace platform {
 

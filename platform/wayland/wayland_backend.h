@@ -38,7 +38,7 @@
 
 #include <memory>
 
-#include "backend.h"
+#include "core/backend.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "wayland_connection.h"
+#include "wayland/wayland_connection.h"
 
 #include <poll.h>
 #include <wayland-client.h>

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "clock.h"
+#include "core/clock.h"
 
 struct wl_display;
 

@@ -1,4 +1,4 @@
-#include "wayland_keyboard.h"
+#include "wayland/wayland_keyboard.h"
 
 #include <xkbcommon/xkbcommon.h>
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backend.h"
+#include "core/backend.h"
 
 struct xkb_context;
 struct xkb_keymap;

@@ -1,6 +1,6 @@
-#include "browser_keys.h"
+#include "web/browser_keys.h"
 
-#include "keys.h"
+#include "core/keys.h"
 
 namespace platform::web {
 

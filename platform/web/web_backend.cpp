@@ -32,9 +32,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "backend.h"
-#include "browser_keys.h"
-#include "picture_fit.h"
+#include "core/backend.h"
+#include "web/browser_keys.h"
+#include "core/picture_fit.h"
 
 extern "C" {
 // 0 once the canvas is set up; otherwise `noCanvas` or `refused`, as it

@@ -1,4 +1,4 @@
-#include "display_mode_switch.h"
+#include "windows/display_mode_switch.h"
 
 #include <shellapi.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "mode_choice.h"
+#include "core/mode_choice.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "graphics.h"
+#include "core/graphics.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "gdi_screen.h"
+#include "windows/gdi_screen.h"
 
 #include <dwmapi.h>
 
-#include "picture_fit.h"
+#include "core/picture_fit.h"
 
 namespace platform {
 

@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-#include "renderer.h"
+#include "core/renderer.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "windows_backend.h"
+#include "windows/windows_backend.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "display_mode_switch.h"
-#include "gdi_screen.h"
+#include "windows/display_mode_switch.h"
+#include "windows/gdi_screen.h"
 
 namespace platform {
 

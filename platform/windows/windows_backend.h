@@ -44,7 +44,7 @@
 
 #include <memory>
 
-#include "backend.h"
+#include "core/backend.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
-#include "display_mode.h"
+#include "x11/display_mode.h"
 
 #include <SDL2/SDL.h>
 
 #include <vector>
 
-#include "mode_choice.h"
+#include "core/mode_choice.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 
 #include <SDL2/SDL_video.h>
 
-#include "graphics.h"
+#include "core/graphics.h"
 
 namespace platform {
 

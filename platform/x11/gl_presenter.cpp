@@ -1,11 +1,11 @@
-#include "gl_presenter.h"
+#include "x11/gl_presenter.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <SDL2/SDL_opengl.h>
 
 #include <algorithm>
 
-#include "picture_fit.h"
+#include "core/picture_fit.h"
 
 namespace platform {
 

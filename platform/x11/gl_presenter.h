@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gl_surface.h"
-#include "renderer.h"
+#include "x11/gl_surface.h"
+#include "core/renderer.h"
 
 namespace platform {
 

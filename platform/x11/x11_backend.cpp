@@ -1,4 +1,4 @@
-#include "x11_backend.h"
+#include "x11/x11_backend.h"
 
 #include <SDL2/SDL.h>
 #define GL_GLEXT_PROTOTYPES
@@ -11,13 +11,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "display_mode.h"
-#include "gl_presenter.h"
-#include "wayland_keyboard.h"
-#include "x11_screen.h"
-#include "signals.h"
-#include "x11_extras.h"
-#include "x11_keyboard.h"
+#include "x11/display_mode.h"
+#include "x11/gl_presenter.h"
+#include "wayland/wayland_keyboard.h"
+#include "x11/x11_screen.h"
+#include "linux/signals.h"
+#include "x11/x11_extras.h"
+#include "x11/x11_keyboard.h"
 
 namespace platform {
 

@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "gl_surface.h"
+#include "core/backend.h"
+#include "x11/gl_surface.h"
 
 union SDL_Event;
 

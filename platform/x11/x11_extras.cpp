@@ -1,4 +1,4 @@
-#include "x11_extras.h"
+#include "x11/x11_extras.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "backend.h"
-#include "x11_screen.h"
+#include "core/backend.h"
+#include "x11/x11_screen.h"
 
 namespace platform::x11 {
 

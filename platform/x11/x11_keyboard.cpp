@@ -1,4 +1,4 @@
-#include "x11_keyboard.h"
+#include "x11/x11_keyboard.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "wayland_keyboard.h"
+#include "wayland/wayland_keyboard.h"
 
 namespace platform {
 

@@ -23,7 +23,7 @@
 #include <memory>
 #include <span>
 
-#include "backend.h"
+#include "core/backend.h"
 
 struct SDL_Window;
 struct SDL_SysWMmsg;

@@ -1,4 +1,4 @@
-#include "x11_screen.h"
+#include "x11/x11_screen.h"
 
 #include <X11/Xutil.h>
 #include <sys/ipc.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "picture_fit.h"
+#include "core/picture_fit.h"
 
 namespace platform {
 

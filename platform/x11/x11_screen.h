@@ -24,7 +24,7 @@
 #include <memory>
 #include <vector>
 
-#include "renderer.h"
+#include "core/renderer.h"
 
 namespace platform {
 

@@ -36,9 +36,9 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "keyboard.h"
-#include "software_renderer.h"
+#include "core/backend.h"
+#include "core/keyboard.h"
+#include "core/software_renderer.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "gl_quad_renderer.h"
+#include "support/gl_quad_renderer.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <SDL2/SDL_opengl.h>

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "gl_surface.h"
-#include "renderer.h"
+#include "x11/gl_surface.h"
+#include "core/renderer.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "x11_backend.h"
+#include "x11/x11_backend.h"
 
 namespace platform::testing {
 

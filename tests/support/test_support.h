@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "clock.h"
-#include "image.h"
-#include "renderer.h"
-#include "software_renderer.h"
+#include "core/clock.h"
+#include "core/image.h"
+#include "core/renderer.h"
+#include "core/software_renderer.h"
 
 namespace platform::testing {
 
