@@ -28,7 +28,7 @@ Figures TimeShows(Backend& backend, std::vector<std::vector<uint32_t>>& frames, 
   std::vector<double> took;
   for (int i = 0; i < presents; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    backend.FrameScreen().Show(frames[i % 2].data(), 800, 600, FrameDamage{changed, changed}, false);
+    backend.FrameScreen().Show(FrameView{frames[i % 2].data(), 800, 600, 800}, FrameDamage{changed, changed}, false);
     backend.WaitUntilPresented();
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   }
   Backend& backend = app->backend();
   const DamageRegion all(Rect{0, 0, 800, 600});
-  backend.FrameScreen().Show(frames[0].data(), 800, 600, FrameDamage{all, all}, false);  // the whole picture once
+  backend.FrameScreen().Show(FrameView{frames[0].data(), 800, 600, 800}, FrameDamage{all, all}, false);  // the whole picture once
   // About what swirl's trails span: a box around the screen centre.
   const Figures box = TimeShows(backend, frames, DamageRegion(Rect{250, 150, 550, 450}), presents);
   const Figures whole = TimeShows(backend, frames, all, presents);

@@ -9,7 +9,8 @@
 # core, llvmpipe's threads included) of each, and the X server's CPU
 # meanwhile (its damage reports to this script included).
 # build/bench/bare_present is the floor: a bare program presenting a tiny
-# change on the same 16 ms tick.
+# change on the same 16 ms tick. DEPTH=16 (or 30, 32) runs the X server at
+# that depth instead of 24.
 set -euo pipefail
 
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -27,7 +28,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-xvfb_launch 1024x768x24 $(( rounds * $# * (seconds + warmup + 10) + 60 )) "$work/display" "$work/xvfb.log"
+xvfb_launch "1024x768x${DEPTH:-24}" $(( rounds * $# * (seconds + warmup + 10) + 60 )) "$work/display" "$work/xvfb.log"
 xvfb_wait "$work/display" "$work/xvfb.log" || { echo "present_steadiness: $XVFB_ERROR" >&2; exit 1; }
 server="$(pgrep -P "$XVFB_PID" Xvfb)"  # XVFB_PID is the timeout around it
 

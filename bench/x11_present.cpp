@@ -28,7 +28,7 @@ Figures TimeShows(Backend& backend, std::vector<std::vector<uint32_t>>& frames, 
   std::vector<double> took;
   for (int i = 0; i < presents; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    backend.FrameScreen().Show(frames[i % 2].data(), 1024, 768, damage, false);
+    backend.FrameScreen().Show(FrameView{frames[i % 2].data(), 1024, 768, 1024}, damage, false);
     backend.WaitUntilPresented();
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }

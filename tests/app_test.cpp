@@ -27,7 +27,7 @@ class SimulatedBackend : public Backend, public Screen {
     if (onPump) onPump();
     if (deadline > now) now = deadline;
   }
-  void Prepare(const uint32_t*, int, int, const FrameDamage&, bool) override { log.push_back("prepare"); }
+  void Prepare(const FrameView&, const FrameDamage&, bool) override { log.push_back("prepare"); }
   void Present() override { log.push_back("present"); }
   void Close(int exitCode) override { closedWith = exitCode; }
 

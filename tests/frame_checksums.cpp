@@ -1,6 +1,8 @@
 // Prints a checksum of every frame of seeded swirl and worms runs, composited
 // by the core with a simulated clock and no keys:
-//   frame_checksums [SWIRL_FRAMES [WORMS_FRAMES]]
+//   frame_checksums [--bgra] [SWIRL_FRAMES [WORMS_FRAMES]]
+// (--bgra: the frames drawn in the channel order B, G, R, A, as for most
+// screens, rather than R, G, B, A; the checksums must be the same).
 // (default 6000 and 3000: swirl's particles live their whole lives many
 // times over, through many colour ramps and motion shuffles; worms' colours
 // go round four times). Built for this machine and for every other place
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/clock.h"
 #include "core/graphics.h"
@@ -21,14 +24,16 @@
 
 namespace {
 
-// FNV-1a with 64-bit state over the frame's pixels, a 32-bit pixel at a
-// step (top row first).
+platform::ChannelOrder order = platform::ChannelOrder::kRgba;
+
+// FNV-1a with 64-bit state over the frame's pixels as 0xAARRGGBB, a pixel
+// at a step (top row first), whatever order they are drawn in.
 uint64_t Checksum(const platform::FrameBuffer& frame) {
   uint64_t hash = 0xCBF29CE484222325ull;
   const uint32_t* pixels = frame.Data();
   const std::size_t size = static_cast<std::size_t>(frame.Width()) * frame.Height();
   for (std::size_t i = 0; i < size; ++i) {
-    hash = (hash ^ pixels[i]) * 0x100000001B3ull;
+    hash = (hash ^ platform::ToArgb(pixels[i], frame.Order())) * 0x100000001B3ull;
   }
   return hash;
 }
@@ -40,7 +45,7 @@ int Run(const char* name, int width, int height, platform::Millis start, int fra
   platform::ManualClock clock(start);
   platform::ScriptedKeyboard keys;
   platform::Random random;
-  platform::SoftwareRenderer renderer(width, height);
+  platform::SoftwareRenderer renderer(width, height, nullptr, order);
   platform::Graphics graphics(renderer, clock);
   Program program(graphics, clock, keys, random);
   for (int i = 0; i < frames; ++i) {
@@ -59,7 +64,7 @@ int Run(const char* name, int width, int height, platform::Millis start, int fra
 // pictures differ.
 int RunTies() {
   platform::ManualClock clock;
-  platform::SoftwareRenderer renderer(64, 64);
+  platform::SoftwareRenderer renderer(64, 64, nullptr, order);
   platform::Graphics graphics(renderer, clock);
   platform::Image ball(8, 8);
   platform::Pixmap& pixels = ball.Lock(0);
@@ -82,10 +87,15 @@ int RunTies() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--bgra") == 0) {
+    order = platform::ChannelOrder::kBgra;
+    --argc;
+    ++argv;
+  }
   const int swirlFrames = argc > 1 ? std::atoi(argv[1]) : 6000;
   const int wormsFrames = argc > 2 ? std::atoi(argv[2]) : 3000;
   if (argc > 3 || swirlFrames <= 0 || wormsFrames <= 0) {
-    std::fprintf(stderr, "usage: frame_checksums [SWIRL_FRAMES [WORMS_FRAMES]]\n");
+    std::fprintf(stderr, "usage: frame_checksums [--bgra] [SWIRL_FRAMES [WORMS_FRAMES]]\n");
     return 2;
   }
   RunTies();

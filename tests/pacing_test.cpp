@@ -16,7 +16,7 @@ class TimedScreen : public Screen {
   TimedScreen(ManualClock& clock, int32_t vsyncPresentMs)
       : clock_(clock), vsyncPresentMs_(vsyncPresentMs) {}
   void Present() override {}
-  void Prepare(const uint32_t*, int, int, const FrameDamage&, bool vsync) override {
+  void Prepare(const FrameView&, const FrameDamage&, bool vsync) override {
     if (vsync) clock_.Advance(static_cast<uint32_t>(vsyncPresentMs_));
     shownAt.push_back(clock_.Millisecs());
   }
@@ -106,7 +106,7 @@ TEST(FlipPacing, MixedTimingsNeedThreeInARow) {
    public:
     explicit Scripted(ManualClock& c) : clock(c) {}
     void Present() override {}
-    void Prepare(const uint32_t*, int, int, const FrameDamage&, bool) override {
+    void Prepare(const FrameView&, const FrameDamage&, bool) override {
       static const uint32_t script[] = {16, 16, 30, 16, 16, 16};
       clock.Advance(script[std::min<std::size_t>(count++, 5)]);
     }

@@ -40,37 +40,48 @@ std::vector<uint32_t> Picture(int width, int height, uint32_t seed) {
 
 constexpr uint32_t kUntouched = 0x12345678u;
 
-struct Screen {
+// A screen of 32-bit pixels (XRGB8888 unless said), kUntouched at first.
+struct TestScreen {
   int width, height;
   std::vector<uint32_t> pixels;
-  Screen(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, kUntouched) {}
+  PixelFormat format = PixelFormat::Xrgb8888();
+  TestScreen(int w, int h) : width(w), height(h), pixels(static_cast<std::size_t>(w) * h, kUntouched) {}
   uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  ScreenView View() { return {reinterpret_cast<uint8_t*>(pixels.data()), width, height, width * 4, format}; }
 };
+
+// A picture of frame pixels in the order R, G, B, A.
+FrameView Frame(const std::vector<uint32_t>& pixels, int width, int height,
+                ChannelOrder order = ChannelOrder::kRgba) {
+  return {pixels.data(), width, height, width, order};
+}
+
+// A frame pixel (R, G, B, A) as XRGB8888 holds it.
+uint32_t AsXrgb(uint32_t rgba) { return ToArgb(rgba, ChannelOrder::kRgba); }
 
 TEST(CopyScaled, SameSizeCopiesTheAreaAsScreenPixels) {
   const std::vector<uint32_t> picture = Picture(16, 12, 1);
-  Screen screen(16, 12);
+  TestScreen screen(16, 12);
   const Rect area{3, 2, 9, 7};
-  EXPECT_EQ(CopyScaled(picture.data(), 16, 12, area, screen.pixels.data(), 16, Rect{0, 0, 16, 12}), area);
+  EXPECT_EQ(CopyScaled(Frame(picture, 16, 12), area, screen.View(), Rect{0, 0, 16, 12}), area);
   for (int y = 0; y < 12; ++y) {
     for (int x = 0; x < 16; ++x) {
-      const uint32_t expected = area.Contains(x, y) ? ScreenPixel(picture[y * 16 + x]) : kUntouched;
+      const uint32_t expected = area.Contains(x, y) ? AsXrgb(picture[y * 16 + x]) : kUntouched;
       ASSERT_EQ(screen.At(x, y), expected) << x << "," << y;
     }
   }
-  EXPECT_EQ(ScreenPixel(0xFF332211u), 0xFF112233u) << "bytes R, G, B, A become B, G, R, A";
 }
 
 TEST(CopyScaled, AWholeScaleMakesSharpBlocks) {
   const std::vector<uint32_t> picture = Picture(8, 6, 2);
-  Screen screen(20, 16);  // the picture twice as large at (2, 2)
+  TestScreen screen(20, 16);  // the picture twice as large at (2, 2)
   const Rect placement{2, 2, 18, 14};
-  EXPECT_EQ(CopyScaled(picture.data(), 8, 6, Rect{1, 1, 3, 2}, screen.pixels.data(), 20, placement),
+  EXPECT_EQ(CopyScaled(Frame(picture, 8, 6), Rect{1, 1, 3, 2}, screen.View(), placement),
             (Rect{4, 4, 8, 6}));
   for (int y = 0; y < 16; ++y) {
     for (int x = 0; x < 20; ++x) {
       const bool inside = x >= 4 && x < 8 && y >= 4 && y < 6;
-      const uint32_t expected = inside ? ScreenPixel(picture[((y - 2) / 2) * 8 + (x - 2) / 2]) : kUntouched;
+      const uint32_t expected = inside ? AsXrgb(picture[((y - 2) / 2) * 8 + (x - 2) / 2]) : kUntouched;
       ASSERT_EQ(screen.At(x, y), expected) << x << "," << y;
     }
   }
@@ -78,12 +89,12 @@ TEST(CopyScaled, AWholeScaleMakesSharpBlocks) {
 
 TEST(CopyScaled, FilteredScalesKeepAUniformPictureExact) {
   const std::vector<uint32_t> picture(40 * 30, 0xFF4080C0u);
-  Screen screen(50, 40);
+  TestScreen screen(50, 40);
   const Rect placement = FitPicture(40, 30, 50, 40);  // 1.25 times, bars above and below
-  CopyScaled(picture.data(), 40, 30, Rect{0, 0, 40, 30}, screen.pixels.data(), 50, placement);
+  CopyScaled(Frame(picture, 40, 30), Rect{0, 0, 40, 30}, screen.View(), placement);
   for (int y = 0; y < 40; ++y) {
     for (int x = 0; x < 50; ++x) {
-      ASSERT_EQ(screen.At(x, y), placement.Contains(x, y) ? ScreenPixel(0xFF4080C0u) : kUntouched);
+      ASSERT_EQ(screen.At(x, y), placement.Contains(x, y) ? AsXrgb(0xFF4080C0u) : kUntouched);
     }
   }
 }
@@ -122,9 +133,9 @@ TEST(CopyScaled, FilteredPixelsAreTheBlendOfTheirFourNeighbours) {
   for (int shownWidth : {53, 54, 55, 56, 31}) {
     SCOPED_TRACE(testing::Message() << "shown " << shownWidth << " wide");
     const Rect placement{2, 1, 2 + shownWidth, 1 + shownWidth * 3 / 4};
-    Screen screen(60, 45);
-    CopyScaled(picture.data(), width, height, Rect{0, 0, width, height}, screen.pixels.data(), 60, placement,
-               PixelLayout::kRgba);
+    TestScreen screen(60, 45);
+    screen.format = PixelFormat::Rgba8888();
+    CopyScaled(Frame(picture, width, height), Rect{0, 0, width, height}, screen.View(), placement);
     for (int y = placement.top; y < placement.bottom; ++y) {
       for (int x = placement.left; x < placement.right; ++x) {
         ASSERT_EQ(screen.At(x, y), FilteredPixel(picture, width, height, placement, x, y)) << x << ", " << y;
@@ -153,37 +164,53 @@ TEST(CopyScaled, APartialCopyMatchesAWholeOne) {
     const Rect placement = FitPicture(c.width, c.height, c.screenWidth, c.screenHeight);
     const Rect whole{0, 0, c.width, c.height};
     std::vector<uint32_t> picture = Picture(c.width, c.height, 3);
-    Screen partial(c.screenWidth, c.screenHeight), full(c.screenWidth, c.screenHeight);
-    CopyScaled(picture.data(), c.width, c.height, whole, partial.pixels.data(), c.screenWidth, placement);
+    TestScreen partial(c.screenWidth, c.screenHeight), full(c.screenWidth, c.screenHeight);
+    CopyScaled(Frame(picture, c.width, c.height), whole, partial.View(), placement);
     const std::vector<uint32_t> changed = Picture(c.width, c.height, 4);
     for (int y = c.changed.top; y < c.changed.bottom; ++y)
       for (int x = c.changed.left; x < c.changed.right; ++x) picture[y * c.width + x] = changed[y * c.width + x];
-    const Rect written = CopyScaled(picture.data(), c.width, c.height, c.changed, partial.pixels.data(),
-                                    c.screenWidth, placement);
+    const Rect written = CopyScaled(Frame(picture, c.width, c.height), c.changed, partial.View(), placement);
     EXPECT_TRUE(placement.Contains(written));
-    CopyScaled(picture.data(), c.width, c.height, whole, full.pixels.data(), c.screenWidth, placement);
+    CopyScaled(Frame(picture, c.width, c.height), whole, full.View(), placement);
     ASSERT_EQ(partial.pixels, full.pixels);
     EXPECT_LT(written.Area(), placement.Area() / 4) << "a small change writes a small part";
   }
 }
 
-// A canvas takes the frame's own byte order: the same pixels as the
-// screens' layout, red and blue where the frame has them, on every path.
-TEST(CopyScaled, TheRgbaLayoutIsTheScreenLayoutWithRedAndBlueSwapped) {
+// Every screen format gets the same colours on every path (1:1, blocks,
+// filtered), from frames of either order: what a 32-bit XRGB8888 screen
+// gets from the same frame, each pixel encoded in the other format.
+TEST(CopyScaled, EveryFormatGetsTheSameColours) {
   const int width = 40, height = 30;
-  const std::vector<uint32_t> picture = Picture(width, height, 5);
+  const std::vector<uint32_t> rgba = Picture(width, height, 5);
+  std::vector<uint32_t> bgra(rgba.size());
+  std::transform(rgba.begin(), rgba.end(), bgra.begin(), [](uint32_t p) { return SwapRedBlue(p); });
+  const PixelFormat formats[] = {PixelFormat::Rgba8888(), PixelFormat::Rgb565(), PixelFormat::Xrgb2101010(),
+                                 PixelFormat{4, 0xFF00u, 0xFF0000u, 0xFF000000u, 0, true},  // 24-bit, big-endian
+                                 PixelFormat{2, 0x7C00u, 0x03E0u, 0x001Fu, 0, true}};       // 15-bit, big-endian
   const Rect placements[] = {{0, 0, 40, 30}, {10, 5, 90, 65}, {3, 0, 45, 29}};  // 1:1, twice, filtered
   for (const Rect& placement : placements) {
     SCOPED_TRACE(testing::Message() << "shown " << placement.right - placement.left << " wide");
-    Screen bgra(100, 70), rgba(100, 70);
-    std::fill(rgba.pixels.begin(), rgba.pixels.end(), ScreenPixel(kUntouched));
+    TestScreen reference(100, 70);
     const Rect area{5, 7, 33, 21};
-    const Rect written = CopyScaled(picture.data(), width, height, area, bgra.pixels.data(), 100, placement);
-    EXPECT_EQ(CopyScaled(picture.data(), width, height, area, rgba.pixels.data(), 100, placement,
-                         PixelLayout::kRgba),
-              written);
-    for (uint32_t& pixel : rgba.pixels) pixel = ScreenPixel(pixel);  // the swap is its own inverse
-    ASSERT_EQ(rgba.pixels, bgra.pixels);
+    const Rect written = CopyScaled(Frame(rgba, width, height), area, reference.View(), placement);
+    for (const PixelFormat& format : formats) {
+      for (const ChannelOrder order : {ChannelOrder::kRgba, ChannelOrder::kBgra}) {
+        SCOPED_TRACE(testing::Message() << format.bytesPerPixel << " bytes, red " << std::hex << format.redMask
+                                        << (order == ChannelOrder::kRgba ? ", frame RGBA" : ", frame BGRA"));
+        TestScreen screen(100, 70);
+        screen.format = format;
+        const std::vector<uint32_t>& frame = order == ChannelOrder::kRgba ? rgba : bgra;
+        EXPECT_EQ(CopyScaled(Frame(frame, width, height, order), area, screen.View(), placement), written);
+        for (int y = written.top; y < written.bottom; ++y) {
+          for (int x = written.left; x < written.right; ++x) {
+            const uint32_t used = format.redMask | format.greenMask | format.blueMask | format.setBits;
+            const uint32_t expected = format.Encode(reference.At(x, y));
+            ASSERT_EQ(format.Load(screen.View().At(x, y)) & used, expected) << x << ", " << y;
+          }
+        }
+      }
+    }
   }
 }
 

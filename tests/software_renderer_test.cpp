@@ -188,6 +188,38 @@ TEST_F(Canvas, StampsMatchThePlainPathExactly) {
   EXPECT_EQ(renderer.ReadBack(), plain.ReadBack());
 }
 
+// The compositor draws in the channel order its screen takes: every draw
+// (tinted images in both blends, plain and stamped, scaled and mirrored,
+// masked with alpha past and short of the cut, discs, clears) gives the
+// same pictures in either order.
+TEST(ChannelOrders, GiveTheSamePictures) {
+  const Image ball = BallImage();
+  const Image translucent = SolidImage(5, 3, 0x80C0FF40u);
+  SoftwareRenderer rgba(64, 48, nullptr, ChannelOrder::kRgba), bgra(64, 48, nullptr, ChannelOrder::kBgra);
+  for (int frame = 0; frame < 12; ++frame) {
+    SCOPED_TRACE(frame);
+    for (SoftwareRenderer* renderer : {&rgba, &bgra}) {
+      DrawState state;
+      if (frame % 3 == 0) renderer->Cls(Rgb{uint8_t(10 * frame), 60, uint8_t(200 - frame)});
+      state.blend = frame % 2 == 0 ? kLightBlend : kMaskBlend;
+      state.alpha = static_cast<uint8_t>(frame % 4 == 1 ? 100 : 255);
+      state.colour = Rgb{uint8_t(37 * frame), uint8_t(91 * frame), uint8_t(255 - 13 * frame)};
+      state.scaleX = frame % 5 == 4 ? -1.5f : 0.6f + 0.1f * static_cast<float>(frame);
+      state.scaleY = 0.8f;
+      renderer->DrawImage(ball, 0, 3.0f * static_cast<float>(frame), 20.25f, state);
+      renderer->DrawImagePlain(ball, 0, 40.0f, 3.0f * static_cast<float>(frame), state);
+      renderer->DrawImage(translucent, 0, 10.5f, 30.0f, state);
+      state.scaleX = state.scaleY = 1;
+      renderer->DrawOval(static_cast<float>(frame), 5, 30, 20, state);
+      renderer->Present(false);
+    }
+    ASSERT_EQ(rgba.ReadBack(), bgra.ReadBack());
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(rgba.Front().Pixel(x, y), bgra.Front().Pixel(x, y)) << x << ", " << y;
+    }
+  }
+}
+
 TEST_F(Canvas, AFaintDiscIsBlendedOncePerPixel) {
   graphics.SetAlpha(0.1f);
   graphics.SetBlend(kLightBlend);
@@ -245,12 +277,14 @@ namespace {
 class PartialScreen : public Screen {
  public:
   void Present() override {}
-  void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool) override {
+  void Prepare(const FrameView& frame, const FrameDamage& damage, bool) override {
+    const uint32_t* rgba = frame.pixels;
+    const int width = frame.width, height = frame.height;
     const std::size_t size = static_cast<std::size_t>(width) * height;
     // The screens start black.
     if (lastShown.empty()) {
-      lastShown.assign(size, FramePixel(kBlack));
-      for (auto& picture : pairShown) picture.assign(size, FramePixel(kBlack));
+      lastShown.assign(size, InOrder(kBlack, frame.order));
+      for (auto& picture : pairShown) picture.assign(size, InOrder(kBlack, frame.order));
     }
     const Rect whole{0, 0, width, height};
     for (const DamageRegion* region : {&damage.sinceLast, &damage.sinceBeforeLast}) {
@@ -360,7 +394,7 @@ TEST(LostDisplay, NothingIsDrawnOrPresentedAndThePaintingsAreKept) {
   class CountingScreen : public Screen {
    public:
     void Present() override {}
-    void Prepare(const uint32_t*, int, int, const FrameDamage& damage, bool) override {
+    void Prepare(const FrameView&, const FrameDamage& damage, bool) override {
       ++shown;
       last = damage;
     }

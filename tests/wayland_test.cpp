@@ -1,6 +1,5 @@
-// The Wayland backend's translation logic, without a compositor: which
-// buffer a frame goes into and what is copied there, and keys from any
-// order of keymap, enter, key and leave events.
+// The Wayland backend's translation logic, without a compositor: keys
+// from any order of keymap, enter, key and leave events.
 #include <gtest/gtest.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -8,120 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "wayland/buffer_book.h"
 #include "wayland/wayland_keyboard.h"
 
 using namespace platform;
 
 namespace {
-
-// Buffers -----------------------------------------------------------------
-
-enum class Step { kFrame, kRelease0, kRelease1, kRelease2, kReset };
-
-struct BufferScenario {
-  const char* what;
-  std::vector<Step> steps;  // after Begin()
-  std::optional<BufferBook::Choice> next;
-  bool followsShown;  // what committing the next frame returns
-};
-
-using Fill = BufferBook::Fill;
-using enum Step;
-
-// A frame into the book's choice: added if new, filled, committed.
-bool PresentFrame(BufferBook& book) {
-  const std::optional<BufferBook::Choice> choice = book.Choose();
-  if (!choice) {
-    book.Skipped();
-    return false;
-  }
-  if (choice->buffer == book.Count()) book.Add();
-  book.Filled(choice->buffer);
-  return book.Committed();
-}
-
-const BufferScenario kBufferScenarios[] = {
-    {"the first frame goes into the free black buffer, the frame before last", {}, {{0, Fill::kSinceBeforeLast}}, true},
-    {"with the shown buffer held, a third one takes the whole picture", {kFrame}, {{2, Fill::kWhole}}, true},
-    {"a released buffer holds the frame before last", {kFrame, kRelease1}, {{1, Fill::kSinceBeforeLast}}, true},
-    {"two buffers in turn: always the frame before last",
-     {kFrame, kRelease1, kFrame, kRelease0, kFrame, kRelease1},
-     {{1, Fill::kSinceBeforeLast}},
-     true},
-    {"the buffer of the frame before last is preferred to a third's older frame",
-     {kFrame, kFrame, kRelease1, kRelease0},
-     {{0, Fill::kSinceBeforeLast}},
-     true},
-    {"of two free buffers, the one of the frame before last",
-     {kFrame, kRelease1, kRelease0},
-     {{1, Fill::kSinceBeforeLast}},
-     true},
-    {"only the last frame's buffer free", {kFrame, kRelease0}, {{0, Fill::kSinceLast}}, true},
-    {"buffers that hold older frames take the whole picture",
-     {kFrame, kFrame, kRelease2, kFrame, kRelease1, kRelease0},
-     {{0, Fill::kWhole}},
-     true},
-    {"a third buffer takes its turn in step",
-     {kFrame, kFrame, kRelease0, kRelease1, kRelease2, kFrame, kRelease0},
-     {{2, Fill::kSinceBeforeLast}},
-     true},
-    {"every buffer held and the limit reached: none",
-     {kFrame, kFrame, kFrame},
-     std::nullopt,
-     true},
-    {"after a frame that went nowhere, the compositor is told the whole",
-     {kFrame, kFrame, kFrame, kFrame, kRelease0},
-     {{0, Fill::kWhole}},
-     false},
-    {"new buffers after a reset: the whole picture, the whole told", {kFrame, kReset}, {{0, Fill::kWhole}}, false},
-    {"after a reset, the new buffers come in step again",
-     {kFrame, kReset, kFrame, kFrame, kRelease0},
-     {{0, Fill::kSinceBeforeLast}},
-     true},
-};
-
-class BufferBookTest : public ::testing::TestWithParam<BufferScenario> {};
-
-TEST_P(BufferBookTest, ChoosesTheBufferAndItsFill) {
-  const BufferScenario& scenario = GetParam();
-  BufferBook book(4);
-  book.Begin();
-  book.Committed();  // the black buffer the surface starts with
-  for (Step step : scenario.steps) {
-    switch (step) {
-      case kFrame: PresentFrame(book); break;
-      case kRelease0: book.Released(0); break;
-      case kRelease1: book.Released(1); break;
-      case kRelease2: book.Released(2); break;
-      case kReset: book.Reset(); break;
-    }
-  }
-  const std::optional<BufferBook::Choice> choice = book.Choose();
-  ASSERT_EQ(choice.has_value(), scenario.next.has_value());
-  if (!choice) return;
-  EXPECT_EQ(choice->buffer, scenario.next->buffer);
-  EXPECT_EQ(static_cast<int>(choice->fill), static_cast<int>(scenario.next->fill));
-  EXPECT_EQ(PresentFrame(book), scenario.followsShown);
-}
-
-INSTANTIATE_TEST_SUITE_P(Scenarios, BufferBookTest, ::testing::ValuesIn(kBufferScenarios),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
-
-TEST(BufferBook, NeverChoosesAHeldBuffer) {
-  // Frames with releases in a scrambled order: whatever is chosen is free.
-  BufferBook book(3);
-  book.Begin();
-  book.Committed();
-  const int releases[] = {1, 0, 2, 1, 2, 0, 0, 1, 2, 2, 1, 0};
-  for (int release : releases) {
-    if (const auto choice = book.Choose(); choice && choice->buffer < book.Count()) {
-      EXPECT_FALSE(book.Held(choice->buffer));
-    }
-    PresentFrame(book);
-    if (release < book.Count()) book.Released(release);
-  }
-}
 
 // Keys --------------------------------------------------------------------
 

@@ -21,10 +21,10 @@ namespace {
 // The last presented frame as the window must show it: placed as the
 // backend places it on a window of `width` x `height`, black around it.
 std::vector<uint32_t> Expected(const App& app, int width, int height) {
-  const FrameBuffer& front = app.compositor().Front();
+  const FrameView front = app.compositor().Front().View();
   std::vector<uint32_t> screen(static_cast<std::size_t>(width) * height, 0xFF000000u);
-  CopyScaled(front.Data(), front.Width(), front.Height(), front.Bounds(), screen.data(), width,
-             FitPicture(front.Width(), front.Height(), width, height));
+  const ScreenView view{reinterpret_cast<uint8_t*>(screen.data()), width, height, width * 4, PixelFormat::Xrgb8888()};
+  CopyScaled(front, front.Bounds(), view, FitPicture(front.width, front.height, width, height));
   for (uint32_t& pixel : screen) pixel |= 0xFF000000u;
   return screen;
 }

@@ -34,9 +34,9 @@ bool PumpedKeyboard::KeyDown(int key) {
   return keys_.Down(key);
 }
 
-void FrameTail::Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) {
+void FrameTail::Prepare(const FrameView& frame, const FrameDamage& damage, bool vsync) {
   pump_.FrameReadying();
-  screen_.Prepare(rgba, width, height, damage, vsync);
+  screen_.Prepare(frame, damage, vsync);
   vsync_ = vsync;
 }
 

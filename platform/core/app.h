@@ -100,7 +100,11 @@ class PumpedKeyboard : public Keyboard {
 class FrameTail : public Screen {
  public:
   FrameTail(Screen& screen, EventPump& pump) : screen_(screen), pump_(pump) {}
-  void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) override;
+  ChannelOrder Order() const override { return screen_.Order(); }
+  FrameMemory* MemoryFor(int width, int height, ChannelOrder order) override {
+    return screen_.MemoryFor(width, height, order);
+  }
+  void Prepare(const FrameView& frame, const FrameDamage& damage, bool vsync) override;
   void Present() override;
 
  private:

@@ -60,7 +60,7 @@
 #include "core/display_error.h"
 #include "core/graphics.h"
 #include "core/keyboard.h"
-#include "core/renderer.h"
+#include "core/screen.h"
 
 namespace platform {
 

@@ -26,37 +26,6 @@ Tap TapAt(int offset, int size, int shown) {
              static_cast<unsigned>(at - first * 256)};
 }
 
-template <PixelLayout layout>
-constexpr uint32_t InLayout(uint32_t rgba) {
-  return layout == PixelLayout::kBgra ? ScreenPixel(rgba) : rgba;
-}
-
-// Frame pixels in a vector as pixels in `layout`.
-template <PixelLayout layout>
-simde__m128i InLayout4(simde__m128i pixels) {
-  if constexpr (layout == PixelLayout::kRgba) return pixels;
-  const simde__m128i low = simde_mm_set1_epi32(0xFF);
-  const simde__m128i red = simde_mm_slli_epi32(simde_mm_and_si128(pixels, low), 16);
-  const simde__m128i blue = simde_mm_and_si128(simde_mm_srli_epi32(pixels, 16), low);
-  return simde_mm_or_si128(simde_mm_and_si128(pixels, simde_mm_set1_epi32(static_cast<int>(0xFF00FF00u))),
-                           simde_mm_or_si128(red, blue));
-}
-
-// A row of frame pixels as pixels in `layout`, four at a time.
-template <PixelLayout layout>
-void ConvertRow(const uint32_t* from, uint32_t* to, int count) {
-  if constexpr (layout == PixelLayout::kRgba) {
-    std::copy_n(from, count, to);
-    return;
-  }
-  int x = 0;
-  for (; x + 4 <= count; x += 4) {
-    const simde__m128i pixels = simde_mm_loadu_si128(reinterpret_cast<const simde__m128i*>(from + x));
-    simde_mm_storeu_si128(reinterpret_cast<simde__m128i*>(to + x), InLayout4<layout>(pixels));
-  }
-  for (; x < count; ++x) to[x] = InLayout<layout>(from[x]);
-}
-
 // Each byte (from * (256 - weight) + to * weight + 128) >> 8, two bytes
 // at a time: bytes 0 and 2, then 1 and 3, in 16-bit lanes that no sum
 // overflows (at most 255 * 256 + 128).
@@ -146,34 +115,30 @@ Rect ScaledArea(int width, int height, const Rect& area, const Rect& placement) 
   return reached.Empty() ? Rect{} : reached;
 }
 
-namespace {
-
-template <PixelLayout layout>
-Rect CopyScaledAs(const uint32_t* rgba, int width, int height, const Rect& area, uint32_t* screen,
-                  int stride, const Rect& placement) {
-  const Rect written = ScaledArea(width, height, area, placement);
+Rect CopyScaled(const FrameView& picture, const Rect& area, const ScreenView& screen, const Rect& placement) {
+  const int width = picture.width, height = picture.height;
+  const Rect written = ScaledArea(width, height, area, placement).Intersection(screen.Bounds());
   if (written.Empty()) return {};
-  const auto pictureRow = [&](int y) { return rgba + static_cast<std::size_t>(y) * width; };
-  const auto screenRow = [&](int y) { return screen + static_cast<std::size_t>(y) * stride; };
+  const PixelConverter converter(picture.order, screen.format);
+  const int count = written.right - written.left;
+  const auto screenAt = [&](int y) { return screen.At(written.left, y); };
 
   if (const int factor = WholeFactor(width, height, placement); factor == 1) {
-    const int count = written.right - written.left;
     for (int y = written.top; y < written.bottom; ++y) {
-      const uint32_t* from = pictureRow(y - placement.top) + (written.left - placement.left);
-      uint32_t* to = screenRow(y) + written.left;
-      ConvertRow<layout>(from, to, count);
+      converter.Convert(picture.Row(y - placement.top) + (written.left - placement.left), screenAt(y), count);
     }
     return written;
   } else if (factor > 1) {
-    // Every pixel a factor x factor block.
-    const int left = (written.left - placement.left) / factor;
-    const int right = (written.right - placement.left) / factor;
+    // Every pixel a factor x factor block: each picture row once as a
+    // screen row, then that row again for the block's other rows.
+    std::vector<uint32_t> row(static_cast<std::size_t>(count));
+    const std::size_t rowBytes = static_cast<std::size_t>(count) * screen.format.bytesPerPixel;
     for (int y = written.top; y < written.bottom; y += factor) {
-      uint32_t* to = screenRow(y) + written.left;
-      const uint32_t* from = pictureRow((y - placement.top) / factor) + left;
-      for (int x = 0; x < right - left; ++x) std::fill_n(to + x * factor, factor, InLayout<layout>(from[x]));
-      for (int repeat = 1; repeat < factor; ++repeat) {
-        std::copy_n(to, written.right - written.left, screenRow(y + repeat) + written.left);
+      const uint32_t* from = picture.Row((y - placement.top) / factor);
+      for (int x = 0; x < count; ++x) row[static_cast<std::size_t>(x)] = from[(written.left + x - placement.left) / factor];
+      converter.Convert(row.data(), screenAt(y), count);
+      for (int repeat = 1; repeat < factor && y + repeat < written.bottom; ++repeat) {
+        std::copy_n(screenAt(y), rowBytes, screenAt(y + repeat));
       }
     }
     return written;
@@ -181,20 +146,22 @@ Rect CopyScaledAs(const uint32_t* rgba, int width, int height, const Rect& area,
 
   const int shownWidth = placement.right - placement.left;
   const int shownHeight = placement.bottom - placement.top;
-  std::vector<Tap> columns(static_cast<std::size_t>(written.right - written.left));
+  std::vector<Tap> columns(static_cast<std::size_t>(count));
   for (int x = written.left; x < written.right; ++x) {
     columns[static_cast<std::size_t>(x - written.left)] = TapAt(x - placement.left, width, shownWidth);
   }
+  // A row is filtered in the picture's own order, then converted.
+  std::vector<uint32_t> row(static_cast<std::size_t>(count));
   for (int y = written.top; y < written.bottom; ++y) {
-    const Tap row = TapAt(y - placement.top, height, shownHeight);
-    const uint32_t* upper = pictureRow(row.first);
-    const uint32_t* lower = pictureRow(row.second);
-    uint32_t* to = screenRow(y);
-    const simde__m128i rowWeight = simde_mm_set1_epi16(static_cast<int16_t>(row.weight));
-    int x = written.left;
+    const Tap taps = TapAt(y - placement.top, height, shownHeight);
+    const uint32_t* upper = picture.Row(taps.first);
+    const uint32_t* lower = picture.Row(taps.second);
+    uint32_t* to = row.data();
+    const simde__m128i rowWeight = simde_mm_set1_epi16(static_cast<int16_t>(taps.weight));
+    int x = 0;
     // Four screen pixels at a time, the same sums as Blend's.
-    for (; x + 4 <= written.right; x += 4) {
-      const Tap* c = &columns[static_cast<std::size_t>(x - written.left)];
+    for (; x + 4 <= count; x += 4) {
+      const Tap* c = &columns[static_cast<std::size_t>(x)];
       const auto weights = [](const Tap& p, const Tap& q) {
         const auto wp = static_cast<int16_t>(p.weight), wq = static_cast<int16_t>(q.weight);
         return simde_mm_set_epi16(wq, wq, wq, wq, wp, wp, wp, wp);
@@ -206,26 +173,17 @@ Rect CopyScaledAs(const uint32_t* rgba, int width, int height, const Rect& area,
       const simde__m128i below = Blend4(Gather4(lower, c[0].first, c[1].first, c[2].first, c[3].first),
                                         Gather4(lower, c[0].second, c[1].second, c[2].second, c[3].second),
                                         low, high);
-      simde_mm_storeu_si128(reinterpret_cast<simde__m128i*>(to + x),
-                            InLayout4<layout>(Blend4(above, below, rowWeight, rowWeight)));
+      simde_mm_storeu_si128(reinterpret_cast<simde__m128i*>(to + x), Blend4(above, below, rowWeight, rowWeight));
     }
-    for (; x < written.right; ++x) {
-      const Tap& column = columns[static_cast<std::size_t>(x - written.left)];
+    for (; x < count; ++x) {
+      const Tap& column = columns[static_cast<std::size_t>(x)];
       const uint32_t above = Blend(upper[column.first], upper[column.second], column.weight);
       const uint32_t below = Blend(lower[column.first], lower[column.second], column.weight);
-      to[x] = InLayout<layout>(Blend(above, below, row.weight));
+      to[x] = Blend(above, below, taps.weight);
     }
+    converter.Convert(row.data(), screenAt(y), count);
   }
   return written;
-}
-
-}  // namespace
-
-Rect CopyScaled(const uint32_t* rgba, int width, int height, const Rect& area, uint32_t* screen,
-                int stride, const Rect& placement, PixelLayout layout) {
-  return layout == PixelLayout::kBgra
-             ? CopyScaledAs<PixelLayout::kBgra>(rgba, width, height, area, screen, stride, placement)
-             : CopyScaledAs<PixelLayout::kRgba>(rgba, width, height, area, screen, stride, placement);
 }
 
 }  // namespace platform

@@ -65,7 +65,9 @@ inline unsigned Lerp8(unsigned a, unsigned b, unsigned weight) {
 
 inline unsigned Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
 
-// Where each channel sits in a frame pixel.
+// Where each channel sits in a frame pixel of the order R, G, B, A. Frames
+// of the order B, G, R, A are drawn by the same code with a tint whose red
+// and blue changed places (SoftwareRenderer::InFrameOrder).
 constexpr int kRed = 0, kGreen = 8, kBlue = 16, kAlpha = 24;
 
 uint32_t LerpPixel(uint32_t a, uint32_t b, unsigned weight) {
@@ -241,12 +243,35 @@ DamageRegion FrameBuffer::Clear(uint32_t framePixel) {
       }
     }
   } else {
-    FillPixels(pixels_.data(), pixels_.size(), framePixel);
+    FillPixels(pixels_, static_cast<std::size_t>(width_) * height_, framePixel);
   }
   uniform_ = true;
   uniformPixel_ = framePixel;
   drawn_.Clear();
   return changed;
+}
+
+FramePair::FramePair(int width, int height, ChannelOrder order, FrameMemory& memory)
+    : memory_(memory), buffers_{FrameBuffer(width, height, order), FrameBuffer(width, height, order)} {
+  const uint32_t black = InOrder(0xFF000000u, order);
+  for (int index : {0, 1}) {
+    buffers_[index].Bind(memory_.Writable(index));
+    buffers_[index].Clear(black);
+  }
+  Rebind();
+}
+
+FrameBuffer& FramePair::Back() {
+  if (!backWritable_) {
+    buffers_[back_].Bind(memory_.Writable(back_));
+    backWritable_ = true;
+  }
+  return buffers_[back_];
+}
+
+void FramePair::Rebind() {
+  for (int index : {0, 1}) buffers_[index].Bind(const_cast<uint32_t*>(memory_.Pixels(index)));
+  backWritable_ = false;
 }
 
 FrameDamage FramePair::Exchange() {
@@ -258,6 +283,7 @@ FrameDamage FramePair::Exchange() {
     differ_.Add(Front().Drawn());
   }
   back_ = 1 - back_;
+  backWritable_ = false;
   FrameDamage damage{differ_, changedSinceShown_};
   if (wholeExchangesLeft_ > 0) {
     damage.sinceLast = damage.sinceBeforeLast = DamageRegion(Back().Bounds());
@@ -267,8 +293,33 @@ FrameDamage FramePair::Exchange() {
   return damage;
 }
 
+namespace {
+
+// Where a renderer's buffers live: memory the screen lends, or its own.
+FrameMemory& MemoryFor(Screen* screen, int width, int height, ChannelOrder order,
+                       std::unique_ptr<OwnFrameMemory>& own) {
+  if (screen != nullptr) {
+    if (FrameMemory* lent = screen->MemoryFor(width, height, order)) return *lent;
+  }
+  own = std::make_unique<OwnFrameMemory>(width, height);
+  return *own;
+}
+
+}  // namespace
+
 SoftwareRenderer::SoftwareRenderer(int width, int height, Screen* screen)
-    : screen_(screen), frames_(width, height) {}
+    : SoftwareRenderer(width, height, screen, screen != nullptr ? screen->Order() : ChannelOrder::kRgba) {}
+
+SoftwareRenderer::SoftwareRenderer(int width, int height, Screen* screen, ChannelOrder order)
+    : screen_(screen), order_(order), frames_(width, height, order, MemoryFor(screen, width, height, order, ownMemory_)) {}
+
+DrawState SoftwareRenderer::InFrameOrder(const DrawState& state) const {
+  // Every blend treats the three colour channels alike: a tint's red and
+  // blue change places with the frame's.
+  DrawState ordered = state;
+  if (order_ == ChannelOrder::kBgra) std::swap(ordered.colour.r, ordered.colour.b);
+  return ordered;
+}
 
 SoftwareRenderer::~SoftwareRenderer() = default;
 
@@ -305,9 +356,9 @@ void SoftwareRenderer::DrawImage(const Image& image, int frame, float x, float y
   if (displayLost_ || !Place(image, x, y, state, placement)) return;
   const int64_t covered = (placement.right - placement.left) * (placement.bottom - placement.top);
   if (covered > kMaxStampPixels) {
-    SamplePixelByPixel(image, frame, placement, state);
+    SamplePixelByPixel(image, frame, placement, InFrameOrder(state));
   } else {
-    Composite(StampFor(image, frame, placement), placement, state);
+    Composite(StampFor(image, frame, placement), placement, InFrameOrder(state));
   }
 }
 
@@ -315,7 +366,7 @@ void SoftwareRenderer::DrawImagePlain(const Image& image, int frame, float x, fl
                                       const DrawState& state) {
   Placement placement;
   if (displayLost_ || !Place(image, x, y, state, placement)) return;
-  SamplePixelByPixel(image, frame, placement, state);
+  SamplePixelByPixel(image, frame, placement, InFrameOrder(state));
 }
 
 const SoftwareRenderer::Stamp& SoftwareRenderer::StampFor(const Image& image, int frame,
@@ -417,6 +468,7 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
                                 const DrawState& state) {
   if (displayLost_) return;
   const std::vector<Point> corners = OvalCorners(x, y, width, height, state.scaleX, state.scaleY);
+  const DrawState ordered = InFrameOrder(state);
   std::vector<std::pair<int64_t, int64_t>> snapped;
   snapped.reserve(corners.size());
   for (const Point& corner : corners) {
@@ -455,23 +507,23 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
     right = std::min<int64_t>(right, target.Width());
     if (left >= right) continue;
     frames_.Touch(Rect{int(left), int(py), int(right), int(py) + 1});
-    BlendSolidRun(target.Row(static_cast<int>(py)) + left, static_cast<int>(right - left), state);
+    BlendSolidRun(target.Row(static_cast<int>(py)) + left, static_cast<int>(right - left), ordered);
   }
 }
 
 void SoftwareRenderer::Present(bool vsync) {
   if (displayLost_) return;
   const FrameDamage damage = frames_.Exchange();
-  const FrameBuffer& finished = frames_.Front();
   if (screen_ != nullptr) {
-    screen_->Show(finished.Data(), finished.Width(), finished.Height(), damage, vsync);
+    screen_->Show(frames_.Front().View(), damage, vsync);
+    frames_.Rebind();
   }
 }
 
 std::vector<uint32_t> SoftwareRenderer::ReadBack() {
   const FrameBuffer& back = frames_.Back();
   std::vector<uint32_t> pixels(back.Data(), back.Data() + static_cast<std::size_t>(back.Width()) * back.Height());
-  for (uint32_t& pixel : pixels) pixel = SwapRedBlue(pixel) | 0xFF000000u;
+  for (uint32_t& pixel : pixels) pixel = ToArgb(pixel, order_) | 0xFF000000u;
   return pixels;
 }
 

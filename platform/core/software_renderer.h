@@ -18,36 +18,31 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/pixel_format.h"
 #include "core/renderer.h"
+#include "core/screen.h"
 
 namespace platform {
-
-// Frame pixels are held as the bytes R, G, B, A in memory: the layout
-// OpenGL takes as it is, so presenting a frame needs no conversion.
-constexpr uint32_t SwapRedBlue(uint32_t pixel) {
-  return (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
-}
-constexpr uint32_t FramePixel(uint32_t argb) { return SwapRedBlue(argb); }
 
 // A frame buffer that knows which of its pixels drawing has touched: it
 // remembers when it was last filled with one colour and the region drawn on
 // since, so clearing to the same colour again refills only that region, and
-// the screen can be sent only what changed.
+// the screen can be sent only what changed. Its pixels live where its
+// FrameMemory says.
 class FrameBuffer {
  public:
-  FrameBuffer(int width, int height)
-      : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height) {
-    Clear(FramePixel(0xFF000000u));
-  }
+  FrameBuffer(int width, int height, ChannelOrder order) : width_(width), height_(height), order_(order) {}
   int Width() const { return width_; }
   int Height() const { return height_; }
-  uint32_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-  const uint32_t* Data() const { return pixels_.data(); }
+  ChannelOrder Order() const { return order_; }
+  uint32_t* Row(int y) { return pixels_ + static_cast<std::size_t>(y) * width_; }
+  const uint32_t* Data() const { return pixels_; }
+  FrameView View() const { return FrameView{pixels_, width_, height_, width_, order_}; }
   // One pixel as 0xAARRGGBB.
-  uint32_t Pixel(int x, int y) const {
-    return SwapRedBlue(pixels_[static_cast<std::size_t>(y) * width_ + x]);
-  }
+  uint32_t Pixel(int x, int y) const { return ToArgb(pixels_[static_cast<std::size_t>(y) * width_ + x], order_); }
   Rect Bounds() const { return Rect{0, 0, width_, height_}; }
+  // Where the pixels are now.
+  void Bind(uint32_t* pixels) { pixels_ = pixels; }
 
   // Fills every pixel with one frame pixel; returns the region that changed.
   DamageRegion Clear(uint32_t framePixel);
@@ -63,18 +58,35 @@ class FrameBuffer {
  private:
   int width_;
   int height_;
-  std::vector<uint32_t> pixels_;
+  ChannelOrder order_;
+  uint32_t* pixels_ = nullptr;
   bool uniform_ = false;  // every pixel outside drawn_ is uniformPixel_
   uint32_t uniformPixel_ = 0;
   DamageRegion drawn_;
+};
+
+// The two buffers' pixels in memory of the compositor's own, for a screen
+// that lends none.
+class OwnFrameMemory : public FrameMemory {
+ public:
+  OwnFrameMemory(int width, int height)
+      : pixels_{std::vector<uint32_t>(static_cast<std::size_t>(width) * height),
+                std::vector<uint32_t>(static_cast<std::size_t>(width) * height)} {}
+  const uint32_t* Pixels(int index) override { return pixels_[index].data(); }
+  uint32_t* Writable(int index) override { return pixels_[index].data(); }
+
+ private:
+  std::vector<uint32_t> pixels_[2];
 };
 
 // The back and the front buffer, and the one record of where they differ:
 // every change to the back buffer goes through here.
 class FramePair {
  public:
-  FramePair(int width, int height) : buffers_{FrameBuffer(width, height), FrameBuffer(width, height)} {}
-  FrameBuffer& Back() { return buffers_[back_]; }
+  // Both buffers start black.
+  FramePair(int width, int height, ChannelOrder order, FrameMemory& memory);
+  // The back buffer, to draw on: its pixels once nothing else reads them.
+  FrameBuffer& Back();
   const FrameBuffer& Back() const { return buffers_[back_]; }
   const FrameBuffer& Front() const { return buffers_[1 - back_]; }
 
@@ -96,10 +108,14 @@ class FramePair {
   // where the new front differs from the old one, and from the front before
   // that (the picture its buffer held when it was last the front).
   FrameDamage Exchange();
+  // The buffers' pixels may have moved (a screen was shown the front one).
+  void Rebind();
 
  private:
+  FrameMemory& memory_;
   FrameBuffer buffers_[2];
   int back_ = 0;
+  bool backWritable_ = false;  // Back()'s pixels are bound for writing
   // Outside it the two buffers are the same.
   DamageRegion differ_;
   // What changed in the back buffer since it was last the front one.
@@ -110,7 +126,10 @@ class FramePair {
 class SoftwareRenderer : public Renderer, public DisplayListener {
  public:
   // `screen` may be null: frames are then composited but shown nowhere.
+  // Pixels are held in the screen's channel order (ChannelOrder), or in
+  // `order` where given; the pictures are the same either way.
   SoftwareRenderer(int width, int height, Screen* screen = nullptr);
+  SoftwareRenderer(int width, int height, Screen* screen, ChannelOrder order);
   ~SoftwareRenderer() override;
 
   int Width() const override { return frames_.Back().Width(); }
@@ -130,6 +149,7 @@ class SoftwareRenderer : public Renderer, public DisplayListener {
 
   const FrameBuffer& Back() const { return frames_.Back(); }
   const FrameBuffer& Front() const { return frames_.Front(); }
+  ChannelOrder Order() const { return order_; }
 
  private:
   struct Placement;
@@ -151,8 +171,14 @@ class SoftwareRenderer : public Renderer, public DisplayListener {
   const Stamp& StampFor(const Image& image, int frame, const Placement& placement);
   void Composite(const Stamp& stamp, const Placement& placement, const DrawState& state);
 
+  // 0xAARRGGBB as a pixel of the frames, and a draw's colour in their order.
+  uint32_t FramePixel(uint32_t argb) const { return InOrder(argb, order_); }
+  DrawState InFrameOrder(const DrawState& state) const;
+
   Screen* screen_;
+  ChannelOrder order_;
   bool displayLost_ = false;
+  std::unique_ptr<OwnFrameMemory> ownMemory_;  // where the screen lends none
   FramePair frames_;
   std::unordered_map<StampKey, std::unique_ptr<Stamp>, StampKeyHash> stamps_;
   // The stamps used lately, by hash, to skip the map for the few sizes a

@@ -7,18 +7,39 @@
 #include <algorithm>
 #include <climits>
 
-#include "core/picture_fit.h"
 #include "protocols/viewporter-client-protocol.h"
 
 namespace platform {
 
-namespace {
+// One buffer of the surface's size and scale, in a shared-memory file of
+// its own.
+class ShmScreen::Buffer : public ScreenBuffer {
+ public:
+  Buffer(ShmScreen& screen, wl_buffer* buffer, uint8_t* pixels, std::size_t bytes, const SurfaceGeometry& geometry)
+      : ScreenBuffer(ScreenView{pixels, geometry.BufferWidth(), geometry.BufferHeight(), geometry.BufferWidth() * 4,
+                                PixelFormat::Xrgb8888()}),
+        screen_(screen), buffer_(buffer), bytes_(bytes), geometry_(geometry) {
+    static const wl_buffer_listener listener = {[](void* data, wl_buffer*) {
+      auto* released = static_cast<Buffer*>(data);
+      if (ScreenCopies* copies = released->screen_.Copies()) copies->Released(*released);
+    }};
+    wl_buffer_add_listener(buffer_, &listener, this);
+  }
+  ~Buffer() override {
+    // The compositor keeps what it shows of a destroyed buffer until the
+    // next one comes.
+    wl_buffer_destroy(buffer_);
+    munmap(View().bytes, bytes_);
+  }
+  wl_buffer* Get() const { return buffer_; }
+  const SurfaceGeometry& Geometry() const { return geometry_; }
 
-// How long a frame waits for a buffer the compositor gives back, every
-// buffer being held, before it is dropped.
-constexpr Nanos kBufferPatience = 200 * kNanosPerMilli;
-
-}  // namespace
+ private:
+  ShmScreen& screen_;
+  wl_buffer* buffer_;
+  std::size_t bytes_;
+  SurfaceGeometry geometry_;
+};
 
 ShmScreen::ShmScreen(WaylandConnection& connection, wl_shm* shm, wl_surface* surface, wp_viewport* viewport,
                      int hertz, std::function<bool()> stop)
@@ -31,109 +52,52 @@ ShmScreen::ShmScreen(WaylandConnection& connection, wl_shm* shm, wl_surface* sur
 
 ShmScreen::~ShmScreen() {
   if (frameCallback_ != nullptr) wl_callback_destroy(frameCallback_);
-  DropBuffers();
 }
 
-bool ShmScreen::AddBuffer() {
-  const int width = buffersGeometry_.BufferWidth(), height = buffersGeometry_.BufferHeight();
+void ShmScreen::SetGeometry(const SurfaceGeometry& geometry) {
+  if (geometry == geometry_) return;
+  geometry_ = geometry;
+  ++geometryVersion_;
+}
+
+ScreenShape ShmScreen::Shape() {
+  if (geometry_.Empty()) return {};
+  return ScreenShape{geometry_.BufferWidth(), geometry_.BufferHeight(), PixelFormat::Xrgb8888(), geometryVersion_};
+}
+
+std::unique_ptr<ShmScreen::Buffer> ShmScreen::MakeBuffer(const SurfaceGeometry& geometry) {
+  const int width = geometry.BufferWidth(), height = geometry.BufferHeight();
   const std::size_t bytes = std::size_t{4} * width * height;
   const int fd = memfd_create("demos-frame", MFD_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return nullptr;
   void* pixels = MAP_FAILED;
   if (ftruncate(fd, static_cast<off_t>(bytes)) == 0) {
     pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   }
   if (pixels == MAP_FAILED) {
     close(fd);
-    return false;
+    return nullptr;
   }
   // A new file reads as zeros: black.
   wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(bytes));
-  auto buffer = std::make_unique<Buffer>();
-  buffer->screen = this;
-  buffer->index = book_.Add();
-  buffer->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
-  buffer->pixels = static_cast<uint32_t*>(pixels);
-  buffer->bytes = bytes;
-  buffer->width = width;
-  buffer->height = height;
-  buffer->geometry = buffersGeometry_;
+  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, width, height, width * 4, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
-  static const wl_buffer_listener listener = {[](void* data, wl_buffer*) {
-    auto* released = static_cast<Buffer*>(data);
-    released->screen->book_.Released(released->index);
-  }};
-  wl_buffer_add_listener(buffer->buffer, &listener, buffer.get());
-  buffers_.push_back(std::move(buffer));
-  return true;
+  return std::make_unique<Buffer>(*this, buffer, static_cast<uint8_t*>(pixels), bytes, geometry);
 }
 
-void ShmScreen::DropBuffers() {
-  // The compositor keeps what it shows of a destroyed buffer until the next
-  // one comes.
-  for (const auto& buffer : buffers_) {
-    wl_buffer_destroy(buffer->buffer);
-    munmap(buffer->pixels, buffer->bytes);
-  }
-  buffers_.clear();
-  book_.Reset();
+std::unique_ptr<ScreenBuffer> ShmScreen::MakeBuffer(const ScreenShape& shape) {
+  if (shape.version != geometryVersion_) return nullptr;
+  return MakeBuffer(geometry_);
 }
 
 bool ShmScreen::ShowBlack() {
-  DropBuffers();
-  buffersGeometry_ = geometry_;
-  if (geometry_.Empty() || !AddBuffer() || !AddBuffer()) return false;
-  book_.Begin();  // held as book_ says once committed below
-  Commit(*buffers_[1], true);
+  if (geometry_.Empty()) return false;
+  black_ = MakeBuffer(geometry_);
+  if (black_ == nullptr) return false;
+  const Rect whole{0, 0, geometry_.BufferWidth(), geometry_.BufferHeight()};
+  Commit(*black_, std::span<const Rect>(&whole, 1));
   return connection_.Flush();
-}
-
-void ShmScreen::Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) {
-  prepared_ = -1;
-  vsync_ = vsync;
-  if (geometry_.Empty() || connection_.Failed()) {
-    book_.Skipped();
-    return;
-  }
-  if (!(geometry_ == buffersGeometry_)) {
-    DropBuffers();
-    buffersGeometry_ = geometry_;
-  }
-  std::optional<BufferBook::Choice> choice = book_.Choose();
-  if (!choice) {
-    connection_.Dispatch(MonotonicNow() + kBufferPatience,
-                         [&] { return book_.Choose().has_value() || stop_(); });
-    choice = book_.Choose();
-  }
-  if (choice && choice->buffer == book_.Count() && !AddBuffer()) choice.reset();
-  if (!choice) {
-    book_.Skipped();
-    return;
-  }
-  Buffer& buffer = *buffers_[choice->buffer];
-  const Rect placement = FitPicture(width, height, buffer.width, buffer.height);
-  const Rect picture{0, 0, width, height};
-  switch (choice->fill) {
-    case BufferBook::Fill::kWhole:
-      CopyScaled(rgba, width, height, picture, buffer.pixels, buffer.width, placement);
-      break;
-    case BufferBook::Fill::kSinceLast:
-    case BufferBook::Fill::kSinceBeforeLast: {
-      const DamageRegion& region =
-          choice->fill == BufferBook::Fill::kSinceLast ? damage.sinceLast : damage.sinceBeforeLast;
-      const DamageRegion clipped = region.ClippedTo(picture);
-      for (const Rect& area : clipped.Rects()) {
-        CopyScaled(rgba, width, height, area, buffer.pixels, buffer.width, placement);
-      }
-      break;
-    }
-  }
-  book_.Filled(choice->buffer);
-  changed_.clear();
-  const DamageRegion changed = damage.sinceLast.ClippedTo(picture);
-  for (const Rect& area : changed.Rects()) changed_.push_back(ScaledArea(width, height, area, placement));
-  prepared_ = choice->buffer;
 }
 
 void ShmScreen::WaitForFrameCallback() {
@@ -149,32 +113,32 @@ void ShmScreen::WaitUntilShown() {
   if (frameCallback_ != nullptr && !connection_.Failed()) WaitForFrameCallback();
 }
 
-void ShmScreen::Present() {
-  if (prepared_ < 0 || connection_.Failed()) return;
-  if (vsync_ && frameCallback_ != nullptr) WaitForFrameCallback();
-  Commit(*buffers_[prepared_], false);
-  connection_.Flush();
-  prepared_ = -1;
+void ShmScreen::AwaitRelease(Nanos patience, const std::function<bool()>& released) {
+  if (connection_.Failed()) return;
+  connection_.Dispatch(MonotonicNow() + patience, [&] { return released() || stop_(); });
 }
 
-void ShmScreen::Commit(const Buffer& buffer, bool wholeDamage) {
-  if (!(buffer.geometry == committedGeometry_)) {
-    if (buffer.geometry.viewport) {
-      wp_viewport_set_destination(viewport_, buffer.geometry.width, buffer.geometry.height);
+void ShmScreen::Put(ScreenBuffer& buffer, std::span<const Rect> changed, bool vsync) {
+  if (connection_.Failed()) return;
+  if (vsync && frameCallback_ != nullptr) WaitForFrameCallback();
+  Commit(static_cast<const Buffer&>(buffer), changed);
+  connection_.Flush();
+  black_.reset();
+}
+
+void ShmScreen::Commit(const Buffer& buffer, std::span<const Rect> changed) {
+  const SurfaceGeometry& geometry = buffer.Geometry();
+  if (!(geometry == committedGeometry_)) {
+    if (geometry.viewport) {
+      wp_viewport_set_destination(viewport_, geometry.width, geometry.height);
     } else {
-      wl_surface_set_buffer_scale(surface_, buffer.geometry.scale120 / 120);
+      wl_surface_set_buffer_scale(surface_, geometry.scale120 / 120);
     }
-    committedGeometry_ = buffer.geometry;
-    wholeDamage = true;
+    committedGeometry_ = geometry;
   }
-  wl_surface_attach(surface_, buffer.buffer, 0, 0);
-  const bool followsShown = book_.Committed();
-  if (wholeDamage || !followsShown) {
-    wl_surface_damage_buffer(surface_, 0, 0, INT32_MAX, INT32_MAX);
-  } else {
-    for (const Rect& area : changed_) {
-      wl_surface_damage_buffer(surface_, area.left, area.top, area.right - area.left, area.bottom - area.top);
-    }
+  wl_surface_attach(surface_, buffer.Get(), 0, 0);
+  for (const Rect& area : changed) {
+    wl_surface_damage_buffer(surface_, area.left, area.top, area.right - area.left, area.bottom - area.top);
   }
   if (frameCallback_ == nullptr) {
     frameCallback_ = wl_surface_frame(surface_);

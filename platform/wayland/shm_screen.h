@@ -1,15 +1,12 @@
-// ShmScreen: the compositor's frames put on a Wayland surface through
-// shared-memory buffers in the compositor's XRGB8888 (the core's
-// ScreenPixel layout).
+// ShmScreen: the Wayland backend's part of showing frames (ScreenPort):
+// shared-memory buffers in the compositor's XRGB8888, attached and
+// committed with the rectangles that changed (wl_surface.damage_buffer).
 //
-// Buffers are reused in step with the core's two frames (BufferBook): the
-// buffer that holds the frame before last gets only what changed since
-// then copied in, and the compositor is told (wl_surface.damage_buffer)
-// only what changed since the last frame. A buffer the compositor holds is
-// never written. A picture of another size than the buffer (full screen,
-// or a scaled output) is scaled to fit, aspect kept, centred on black.
-// With vsync, a present waits for the surface's frame callback, or keeps
-// its own pace where the compositor sends none (a hidden surface).
+// A buffer the compositor holds (attached and not released) is read by it
+// until it says so (wl_buffer.release). Buffers are made for the surface's
+// size and scale: where the scale changes, new ones. With vsync, a put waits
+// for the surface's frame callback, or keeps its own pace where the
+// compositor sends none (a hidden surface).
 #pragma once
 
 #include <cstdint>
@@ -17,8 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "wayland/buffer_book.h"
-#include "core/renderer.h"
+#include "core/screen_copies.h"
 #include "wayland/wayland_connection.h"
 
 struct wl_buffer;
@@ -43,7 +39,7 @@ struct SurfaceGeometry {
   bool operator==(const SurfaceGeometry&) const = default;
 };
 
-class ShmScreen : public Screen {
+class ShmScreen : public ScreenPort {
  public:
   // `viewport` may be null (then only whole-number scales). `hertz` is the
   // pace kept when the compositor sends no frame callbacks; `stop` tells
@@ -55,34 +51,28 @@ class ShmScreen : public Screen {
   ShmScreen& operator=(const ShmScreen&) = delete;
 
   // Frames are shown at this size and scale from the next one on.
-  void SetGeometry(const SurfaceGeometry& geometry) { geometry_ = geometry; }
+  void SetGeometry(const SurfaceGeometry& geometry);
   const SurfaceGeometry& Geometry() const { return geometry_; }
-  // The surface's first content: both buffers black, one attached and
-  // committed. False when the buffers cannot be made.
+  // The surface's first content: a black buffer, attached and committed.
+  // False when it cannot be made.
   bool ShowBlack();
-
-  void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) override;
-  void Present() override;
   // Returns once the compositor has shown the last commit (its frame
   // callback came), or when the pace kept without callbacks has passed.
   void WaitUntilShown();
 
- private:
-  struct Buffer {
-    ShmScreen* screen = nullptr;
-    int index = 0;
-    wl_buffer* buffer = nullptr;
-    uint32_t* pixels = nullptr;
-    std::size_t bytes = 0;
-    int width = 0, height = 0;
-    SurfaceGeometry geometry;
-  };
-  static constexpr int kMaxBuffers = 4;
+  // ScreenPort
+  ScreenShape Shape() override;
+  std::unique_ptr<ScreenBuffer> MakeBuffer(const ScreenShape& shape) override;
+  void Put(ScreenBuffer& buffer, std::span<const Rect> changed, bool vsync) override;
+  bool ReadsLater() const override { return true; }
+  void AwaitRelease(Nanos patience, const std::function<bool()>& released) override;
 
-  bool AddBuffer();
-  void DropBuffers();
+ private:
+  class Buffer;
+
+  std::unique_ptr<Buffer> MakeBuffer(const SurfaceGeometry& geometry);
   void WaitForFrameCallback();
-  void Commit(const Buffer& buffer, bool wholeDamage);
+  void Commit(const Buffer& buffer, std::span<const Rect> changed);
 
   WaylandConnection& connection_;
   wl_shm* shm_;
@@ -91,20 +81,14 @@ class ShmScreen : public Screen {
   Nanos period_;
   std::function<bool()> stop_;
 
-  SurfaceGeometry geometry_;            // what the next frame is shown at
-  SurfaceGeometry buffersGeometry_;     // what the buffers were made for
-  SurfaceGeometry committedGeometry_;   // what the surface was last told
-  BufferBook book_{kMaxBuffers};
-  std::vector<std::unique_ptr<Buffer>> buffers_;
+  SurfaceGeometry geometry_;           // what the next frame is shown at
+  uint32_t geometryVersion_ = 0;       // changes with it
+  SurfaceGeometry committedGeometry_;  // what the surface was last told
+  std::unique_ptr<Buffer> black_;      // the first content, until a frame comes
 
   wl_callback* frameCallback_ = nullptr;  // asked for at the last commit, not yet done
   Nanos lastCommit_ = 0;
   bool callbacksArrive_ = true;  // false while the compositor sends none (hidden)
-
-  // What Prepare readied for Present.
-  int prepared_ = -1;
-  std::vector<Rect> changed_;  // in buffer pixels, since the last frame
-  bool vsync_ = false;
 };
 
 }  // namespace platform

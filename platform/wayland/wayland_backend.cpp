@@ -36,7 +36,7 @@ constexpr int kDefaultCursorSize = 24;
 // the compositor configured it): frames go nowhere.
 class NoScreen : public Screen {
  public:
-  void Prepare(const uint32_t*, int, int, const FrameDamage&, bool) override {}
+  void Prepare(const FrameView&, const FrameDamage&, bool) override {}
   void Present() override {}
 };
 
@@ -120,10 +120,12 @@ struct WaylandBackend::State {
   wl_surface* cursorSurface = nullptr;
 
   std::unique_ptr<ShmScreen> screen;
+  std::unique_ptr<ScreenCopies> frames;  // what the screen puts
   NoScreen noScreen;
 };
 
 WaylandBackend::State::~State() {
+  frames.reset();
   screen.reset();
   if (frame != nullptr) libdecor_frame_unref(frame);
   if (decor != nullptr) libdecor_unref(decor);
@@ -597,6 +599,9 @@ std::unique_ptr<WaylandBackend> WaylandBackend::Open(const GraphicsMode& mode, B
     state->screen = std::make_unique<ShmScreen>(state->connection, state->shm, state->surface, state->viewport,
                                                 mode.hertz, [raw = state.get()] { return raw->Stopping(); });
     state->UpdateGeometry();
+    // Up to four buffers: the two a program's frames take turns in, and
+    // two more while the compositor holds those.
+    state->frames = std::make_unique<ScreenCopies>(*state->screen, 4);
     if (!state->screen->ShowBlack()) {
       if (state->connection.Failed()) return lost();
       error = {DisplayErrorCode::kWindowFailed, "cannot make the window's shared-memory buffers"};
@@ -621,7 +626,7 @@ WaylandBackend::WaylandBackend(std::unique_ptr<State> state) : state_(std::move(
 WaylandBackend::~WaylandBackend() = default;
 
 Screen& WaylandBackend::FrameScreen() {
-  if (state_->screen != nullptr) return *state_->screen;
+  if (state_->frames != nullptr) return *state_->frames;
   return state_->noScreen;
 }
 

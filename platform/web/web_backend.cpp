@@ -11,7 +11,7 @@
 //      last refresh (putImageData, or a WebGL texture with ?present=webgl),
 //      shown 1:1, while the program keeps its own pace. A full-screen
 //      program's canvas is the page's size in device pixels, its picture
-//      scaled to fit here (FitPicture), aspect kept, centred on black, so
+//      scaled to fit here (ScreenCopies), aspect kept, centred on black, so
 //      the browser never scales it; and the browser's full screen on a
 //      click or F.
 //  [x] The browser gets the thread at least once a frame (the core's pump
@@ -34,7 +34,7 @@
 
 #include "core/backend.h"
 #include "web/browser_keys.h"
-#include "core/picture_fit.h"
+#include "core/screen_copies.h"
 
 extern "C" {
 // 0 once the canvas is set up; otherwise `noCanvas` or `refused`, as it
@@ -61,11 +61,11 @@ namespace platform {
 
 namespace {
 
-class WebBackend : public Backend, public Screen {
+class WebBackend : public Backend, public ScreenPort {
  public:
-  explicit WebBackend(BackendEvents& events) : events_(events) {}
+  WebBackend(const GraphicsMode& mode, BackendEvents& events) : mode_(mode), events_(events) {}
 
-  Screen& FrameScreen() override { return *this; }
+  Screen& FrameScreen() override { return frames_; }
   bool VsyncOffered() const override { return false; }
 
   // performance.now(): milliseconds since the page started, never going
@@ -99,51 +99,26 @@ class WebBackend : public Backend, public Screen {
     return shown;
   }
 
-  // A frame the canvas's size is shown as it is: the compositor's front
-  // buffer stays unchanged until the next present. Any other is scaled
-  // into one of two pictures of the canvas's size, kept in step with the
-  // compositor's two buffers, so that only what changed since that buffer
-  // was last shown is scaled again.
-  void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool) override {
-    int screenWidth = width, screenHeight = height;
-    web_screen_size(width, height, &screenWidth, &screenHeight);
-    const Rect screen{0, 0, screenWidth, screenHeight};
-    const bool sameScreen = screen == shownArea_;
-    const Rect placement = FitPicture(width, height, screenWidth, screenHeight);
-    changed_.clear();
-    const auto change = [&](const Rect& area) {
-      if (!area.Empty()) changed_.insert(changed_.end(), {area.left, area.top, area.right, area.bottom});
-    };
-    if (screenWidth == width && screenHeight == height) {
-      shown_ = rgba;
-      if (sameScreen) {
-        for (const Rect& area : damage.sinceLast.Rects()) change(area);
-      }
-    } else {
-      Picture& picture = pictures_[presented_ % 2];
-      if (picture.frame == presented_ - 2 && picture.area == screen) {
-        for (const Rect& area : damage.sinceBeforeLast.Rects()) {
-          CopyScaled(rgba, width, height, area, picture.pixels.data(), screenWidth, placement, PixelLayout::kRgba);
-        }
-      } else {
-        picture.area = screen;
-        picture.pixels.assign(static_cast<std::size_t>(screenWidth) * screenHeight, kOpaqueBlack);
-        CopyScaled(rgba, width, height, Rect{0, 0, width, height}, picture.pixels.data(), screenWidth, placement,
-                   PixelLayout::kRgba);
-      }
-      picture.frame = presented_;
-      shown_ = picture.pixels.data();
-      if (sameScreen) {
-        for (const Rect& area : damage.sinceLast.Rects()) change(ScaledArea(width, height, area, placement));
-      }
-    }
-    if (!sameScreen) change(screen);
-    shownArea_ = screen;
+  // ScreenPort: the canvas, of the frame's size for a window and of the
+  // page's (in device pixels) for full screen, in a canvas's RGBA. A
+  // window's frames are drawn where the page reads them (ScreenCopies);
+  // the page reads a picture only at its next refresh, and only the last
+  // one presented, which the program leaves as it is until the next.
+  ScreenShape Shape() override {
+    int width = mode_.width, height = mode_.height;
+    web_screen_size(mode_.width, mode_.height, &width, &height);
+    return {width, height, PixelFormat::Rgba8888()};
+  }
+  std::unique_ptr<ScreenBuffer> MakeBuffer(const ScreenShape& shape) override {
+    return std::make_unique<MemoryScreenBuffer>(shape);
   }
   // The page keeps the changed rectangles and draws them at the next refresh.
-  void Present() override {
-    web_present(shown_, shownArea_.right, shownArea_.bottom, changed_.data(), static_cast<int>(changed_.size() / 4));
-    ++presented_;
+  void Put(ScreenBuffer& buffer, std::span<const Rect> changed, bool) override {
+    rects_.clear();
+    for (const Rect& area : changed) rects_.insert(rects_.end(), {area.left, area.top, area.right, area.bottom});
+    const ScreenView& view = buffer.View();
+    web_present(reinterpret_cast<const uint32_t*>(view.bytes), view.width, view.height, rects_.data(),
+                static_cast<int>(changed.size()));
   }
 
   // Runs the page's exit handlers (onExit) with the code and stops here: in
@@ -176,20 +151,10 @@ class WebBackend : public Backend, public Screen {
     }
   }
 
-  static constexpr uint32_t kOpaqueBlack = 0xFF000000u;  // bytes 0, 0, 0, 255
-  static constexpr int64_t kNoFrame = INT64_MIN;
-  struct Picture {
-    std::vector<uint32_t> pixels;  // RGBA, the canvas's size
-    Rect area;                     // the canvas it was made for
-    int64_t frame = kNoFrame;      // the present it holds
-  };
-
+  GraphicsMode mode_;
   BackendEvents& events_;
-  std::array<Picture, 2> pictures_;
-  int64_t presented_ = 0;
-  const uint32_t* shown_ = nullptr;
-  Rect shownArea_;            // the canvas the last present was for
-  std::vector<int> changed_;  // rectangles, four ints each
+  ScreenCopies frames_{*this, 2};
+  std::vector<int> rects_;  // the changed rectangles, four ints each
 };
 
 }  // namespace
@@ -211,7 +176,7 @@ std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOpti
   // The page is where the keys go once it is open; which keys are down
   // the browser does not tell.
   events.FocusGained({});
-  return std::make_unique<WebBackend>(events);
+  return std::make_unique<WebBackend>(mode, events);
 }
 
 }  // namespace platform

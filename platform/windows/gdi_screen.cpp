@@ -2,8 +2,6 @@
 
 #include <dwmapi.h>
 
-#include "core/picture_fit.h"
-
 namespace platform {
 
 namespace {
@@ -23,88 +21,47 @@ BITMAPINFO DescribeRows(int width, int rows) {
 
 }  // namespace
 
-GdiScreen::GdiScreen(HWND window, int screenWidth, int screenHeight, bool vsyncOffered)
-    : window_(window), dc_(GetDC(window)), screenWidth_(screenWidth), screenHeight_(screenHeight),
-      vsyncOffered_(vsyncOffered) {}
+GdiScreen::GdiScreen(HDC dc, int screenWidth, int screenHeight, bool vsyncOffered)
+    : dc_(dc), screenWidth_(screenWidth), screenHeight_(screenHeight), vsyncOffered_(vsyncOffered) {}
 
-GdiScreen::~GdiScreen() { ReleaseDC(window_, dc_); }
+std::unique_ptr<ScreenBuffer> GdiScreen::MakeBuffer(const ScreenShape& shape) {
+  return std::make_unique<MemoryScreenBuffer>(shape);
+}
 
 void GdiScreen::Resize(int screenWidth, int screenHeight) {
   screenWidth_ = screenWidth;
   screenHeight_ = screenHeight;
-  shownValid_ = false;
-  mirrorValid_ = false;
-  mirror_.clear();
 }
 
-void GdiScreen::Convert(const uint32_t* rgba, int width, int height, const DamageRegion& changed,
-                        const Rect& placement, std::vector<uint32_t>& mirror, int screenWidth,
-                        int screenHeight, std::vector<Rect>& written) {
-  const std::size_t size = static_cast<std::size_t>(screenWidth) * screenHeight;
-  // Black where the picture never reaches: the bands around one of
-  // another aspect.
-  if (mirror.size() != size) mirror.assign(size, 0);
-  for (const Rect& area : changed.Rects()) {
-    const Rect reached = CopyScaled(rgba, width, height, area, mirror.data(), screenWidth, placement);
-    if (!reached.Empty()) written.push_back(reached);
-  }
-}
-
-void GdiScreen::Copy(HDC dc, const std::vector<uint32_t>& mirror, int screenWidth, int screenHeight,
-                     std::span<const Rect> written) {
-  const Rect screen{0, 0, screenWidth, screenHeight};
-  for (const Rect& area : written) {
-    const Rect part = area.Intersection(screen);
+void GdiScreen::Copy(HDC dc, const ScreenView& picture, std::span<const Rect> rects) {
+  for (const Rect& area : rects) {
+    const Rect part = area.Intersection(picture.Bounds());
     if (part.Empty()) continue;
-    // The rectangle's rows of the mirror as a DIB of their own, so that
+    // The rectangle's rows of the picture as a DIB of their own, so that
     // its first row is the DIB's: no question of where a top-down DIB's
     // source rows are counted from.
     const int rows = part.bottom - part.top;
-    const BITMAPINFO info = DescribeRows(screenWidth, rows);
+    const BITMAPINFO info = DescribeRows(picture.stride / 4, rows);
     SetDIBitsToDevice(dc, part.left, part.top, static_cast<DWORD>(part.right - part.left), static_cast<DWORD>(rows),
-                      part.left, 0, 0, static_cast<UINT>(rows),
-                      mirror.data() + static_cast<std::size_t>(part.top) * screenWidth, &info, DIB_RGB_COLORS);
+                      part.left, 0, 0, static_cast<UINT>(rows), picture.Row(part.top), &info, DIB_RGB_COLORS);
   }
 }
 
-void GdiScreen::Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) {
-  const Rect placement = FitPicture(width, height, screenWidth_, screenHeight_);
-  const Rect picture{0, 0, width, height};
-  if (!(placement == placement_)) {
-    placement_ = placement;
-    mirrorValid_ = false;
-    mirror_.clear();  // black again around the new placement
-  }
-  written_.clear();
-  if (shownValid_ && mirrorValid_) {
-    // The mirror and the window hold the frame presented last.
-    Convert(rgba, width, height, damage.sinceLast.ClippedTo(picture), placement_, mirror_, screenWidth_,
-            screenHeight_, written_);
-  } else {
-    std::vector<Rect> ignored;
-    Convert(rgba, width, height, DamageRegion(picture), placement_, mirror_, screenWidth_, screenHeight_, ignored);
-    written_.push_back(Rect{0, 0, screenWidth_, screenHeight_});  // the bands too
-    shownValid_ = false;
-  }
-  mirrorValid_ = true;
-  vsync_ = vsync;
-}
-
-void GdiScreen::Present() {
-  Copy(dc_, mirror_, screenWidth_, screenHeight_, written_);
+void GdiScreen::Put(ScreenBuffer& buffer, std::span<const Rect> changed, bool vsync) {
+  Copy(dc_, buffer.View(), changed);
   GdiFlush();
-  shownValid_ = true;
-  if (vsync_ && vsyncOffered_) DwmFlush();
+  if (vsync && vsyncOffered_) DwmFlush();
 }
 
 void GdiScreen::Repaint(HDC dc) {
   const Rect client{0, 0, screenWidth_, screenHeight_};
-  if (!mirrorValid_) {
+  ScreenBuffer* shown = Copies() != nullptr ? Copies()->Shown() : nullptr;
+  if (shown == nullptr || !(shown->View().Bounds() == client)) {
     const RECT area{0, 0, screenWidth_, screenHeight_};
     FillRect(dc, &area, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     return;
   }
-  Copy(dc, mirror_, screenWidth_, screenHeight_, std::span<const Rect>(&client, 1));
+  Copy(dc, shown->View(), std::span<const Rect>(&client, 1));
 }
 
 }  // namespace platform

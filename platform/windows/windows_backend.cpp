@@ -153,7 +153,7 @@ class WindowsBackend : public Backend {
 
   bool Open(DisplayError& error);
 
-  Screen& FrameScreen() override { return *screen_; }
+  Screen& FrameScreen() override { return *frames_; }
   bool VsyncOffered() const override { return vsyncOffered_; }
   Nanos Now() override { return SystemClock().Now(); }
   void PumpEvents(Nanos deadline) override;
@@ -192,7 +192,9 @@ class WindowsBackend : public Backend {
   bool pointerToCentre_ = false;
   RECT screenRect_{};  // the client area on the desktop
   DisplayModeSwitch modeSwitch_;
+  HDC dc_ = nullptr;  // the window's, for the frames
   std::unique_ptr<GdiScreen> screen_;
+  std::unique_ptr<ScreenCopies> frames_;  // what the screen puts
 };
 
 // The client area copied from the window's DC into a top-down 32-bit DIB:
@@ -302,8 +304,10 @@ bool WindowsBackend::Open(DisplayError& error) {
 
   BOOL composition = FALSE;
   vsyncOffered_ = SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition;
-  screen_ = std::make_unique<GdiScreen>(window_, screenRect_.right - screenRect_.left,
+  dc_ = GetDC(window_);
+  screen_ = std::make_unique<GdiScreen>(dc_, screenRect_.right - screenRect_.left,
                                         screenRect_.bottom - screenRect_.top, vsyncOffered_);
+  frames_ = std::make_unique<ScreenCopies>(*screen_, 2);
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
   UpdateWindow(window_);
@@ -322,7 +326,10 @@ WindowsBackend::~WindowsBackend() {
 void WindowsBackend::Close(int) {
   if (closed_) return;
   closed_ = true;
+  frames_.reset();
   screen_.reset();
+  if (dc_ != nullptr) ReleaseDC(window_, dc_);
+  dc_ = nullptr;
   if (window_ != nullptr) {
     DestroyWindow(window_);
     window_ = nullptr;
@@ -445,7 +452,7 @@ void WindowsBackend::ReportKeysHeldNow() {
 void WindowsBackend::SetDisplayLost(bool lost) {
   if (lost == displayLost_) return;
   displayLost_ = lost;
-  if (!lost && screen_ != nullptr) screen_->ForgetShownPicture();
+  if (!lost && frames_ != nullptr) frames_->Forget();
   events_.DisplayLost(lost);
 }
 

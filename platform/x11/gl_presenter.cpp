@@ -59,7 +59,8 @@ void GlPresenter::DrawPicture(const Rect& area) {
   glDisable(GL_TEXTURE_2D);
 }
 
-void GlPresenter::Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool) {
+void GlPresenter::Prepare(const FrameView& frame, const FrameDamage& damage, bool) {
+  const int width = frame.width, height = frame.height;
   const Rect whole{0, 0, width, height};
   if (texture_ == 0 || textureWidth_ != width || textureHeight_ != height) {
     if (texture_ == 0) glGenTextures(1, &texture_);
@@ -75,14 +76,15 @@ void GlPresenter::Prepare(const uint32_t* rgba, int width, int height, const Fra
   // The box around what changed since the picture shown last.
   const Rect area = (textureHoldsPicture_ ? damage.sinceLast.Bounds() : whole).Intersection(whole);
   if (!area.Empty()) {
-    // RGBA bytes are the texture's own layout: the upload is a plain copy.
+    // Either order is a layout OpenGL takes as it is: the upload is a copy.
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, frame.stride);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, area.left);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, area.top);
     glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.right - area.left,
-                    area.bottom - area.top, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+                    area.bottom - area.top, frame.order == ChannelOrder::kRgba ? GL_RGBA : GL_BGRA, GL_UNSIGNED_BYTE,
+                    frame.pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "x11/gl_surface.h"
-#include "core/renderer.h"
+#include "core/screen.h"
 
 namespace platform {
 
@@ -25,7 +25,7 @@ class GlPresenter : public Screen {
   GlPresenter(const GlPresenter&) = delete;
   GlPresenter& operator=(const GlPresenter&) = delete;
 
-  void Prepare(const uint32_t* rgba, int width, int height, const FrameDamage& damage, bool vsync) override;
+  void Prepare(const FrameView& frame, const FrameDamage& damage, bool vsync) override;
   void Present() override {}
   // The back buffer no longer shows our picture: the next present draws
   // all of it.

@@ -18,6 +18,8 @@
 #include "linux/signals.h"
 #include "x11/x11_extras.h"
 #include "x11/x11_keyboard.h"
+#include "core/screen_copies.h"
+#include <SDL2/SDL_syswm.h>
 
 namespace platform {
 
@@ -96,11 +98,13 @@ struct X11Backend::Impl {
   std::unique_ptr<SdlGlSurface> surface;
   std::unique_ptr<GlPresenter> presenter;  // needs the context
   std::unique_ptr<X11Screen> x11Screen;    // on an X11 window
+  std::unique_ptr<ScreenCopies> frames;    // what it puts
   std::unique_ptr<X11Keyboard> keyboard;   // on an X11 window; else SDL's keys
   int connection = -1;                     // the X server's socket, on an X11 window
 
   ~Impl() {
     keyboard.reset();
+    frames.reset();
     x11Screen.reset();
     if (context != nullptr) {
       presenter.reset();
@@ -216,6 +220,8 @@ std::unique_ptr<X11Backend> X11Backend::Open(const GraphicsMode& mode,
       error = {DisplayErrorCode::kWindowFailed, "the display is not an X11 display"};
       return nullptr;
     }
+    impl->frames = std::make_unique<ScreenCopies>(*impl->x11Screen, 3);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);  // the puts' completions
   }
   if (fullScreen) {
     int shownWidth = 0, shownHeight = 0;
@@ -242,12 +248,12 @@ X11Backend::~X11Backend() {
 }
 
 Screen& X11Backend::FrameScreen() {
-  if (impl_->x11Screen) return *impl_->x11Screen;
+  if (impl_->frames) return *impl_->frames;
   return *impl_->presenter;
 }
 
 void X11Backend::ForgetShownPicture() {
-  if (impl_->x11Screen) impl_->x11Screen->ForgetShownPicture();
+  if (impl_->frames) impl_->frames->Forget();
   if (impl_->presenter) impl_->presenter->ForgetShownPicture();
 }
 
@@ -300,6 +306,10 @@ void X11Backend::Handle(const SDL_Event& event) {
   X11Keyboard* const x11Keyboard = impl_->keyboard.get();
   switch (event.type) {
     case SDL_SYSWMEVENT:
+      if (impl_->x11Screen && event.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+          impl_->x11Screen->Handle(event.syswm.msg->msg.x11.event)) {
+        break;
+      }
       if (x11Keyboard != nullptr) x11Keyboard->Handle(*event.syswm.msg);
       break;
     case SDL_KEYDOWN:

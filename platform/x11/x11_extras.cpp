@@ -84,8 +84,10 @@ std::unique_ptr<X11Screen> CreateScreen(SDL_Window* window, int width, int heigh
   if (!X11Info(window, info)) return nullptr;
   XWindowAttributes attributes;
   if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0) return nullptr;
+  PixelFormat format;
+  if (!X11Screen::FormatFor(info.info.x11.display, attributes.visual, attributes.depth, format)) return nullptr;
   return std::make_unique<X11Screen>(info.info.x11.display, info.info.x11.window, attributes.visual,
-                                     attributes.depth, width, height);
+                                     attributes.depth, format, width, height);
 }
 
 }  // namespace platform::x11

@@ -164,15 +164,17 @@ TEST_F(BackendContract, FocusReportedAtOpenAndNotAgainUnasked) {
   EXPECT_EQ(events_.FocusGainedReports(), settled);
 }
 
-// A picture of the window's size in frame pixels (bytes R, G, B, A).
+// A picture of the window's size in frame pixels 0xAARRGGBB (bytes B, G,
+// R, A).
 using Picture = std::vector<uint32_t>;
 
-Picture Filled(uint32_t argb) { return Picture(static_cast<std::size_t>(kWidth) * kHeight, FramePixel(argb)); }
+Picture Filled(uint32_t argb) { return Picture(static_cast<std::size_t>(kWidth) * kHeight, argb); }
+
+FrameView View(const Picture& picture) { return {picture.data(), kWidth, kHeight, kWidth, ChannelOrder::kBgra}; }
 
 void Fill(Picture& picture, const Rect& area, uint32_t argb) {
   for (int y = area.top; y < area.bottom; ++y) {
-    std::fill_n(picture.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + area.left, area.right - area.left,
-                FramePixel(argb));
+    std::fill_n(picture.begin() + static_cast<std::ptrdiff_t>(y) * kWidth + area.left, area.right - area.left, argb);
   }
 }
 
@@ -193,7 +195,7 @@ DamageRegion Differences(const Picture& a, const Picture& b) {
 std::string Mismatch(const std::vector<uint32_t>& shown, const Picture& picture) {
   std::size_t differing = 0, first = 0;
   for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (shown[i] != (FramePixel(picture[i]) | 0xFF000000u)) {
+    if (shown[i] != (picture[i] | 0xFF000000u)) {
       if (differing++ == 0) first = i;
     }
   }
@@ -232,7 +234,7 @@ TEST_F(BackendContract, OnlyAFramesChangedPixelsChangeOnScreen) {
     damage.sinceBeforeLast = presented.size() < 2 ? DamageRegion(Rect{0, 0, kWidth, kHeight})
                                                   : Differences(presented[presented.size() - 2], picture);
     presented.push_back(picture);
-    screen.Show(presented.back().data(), kWidth, kHeight, damage, false);
+    screen.Show(View(presented.back()), damage, false);
   };
   // Where the backend cannot read its display, the runner may take
   // screenshots of the whole screen (DEMOS_CONTRACT_SCREENSHOT_DIR): the
@@ -262,7 +264,7 @@ TEST_F(BackendContract, OnlyAFramesChangedPixelsChangeOnScreen) {
   };
   const auto readShown = [&](const Picture& expected) {
     std::vector<uint32_t> shown = backend_->ReadShown();
-    if (shown.empty() && screenshotDir != nullptr) shown = screenshotOfWindow(FramePixel(expected[0]));
+    if (shown.empty() && screenshotDir != nullptr) shown = screenshotOfWindow(expected[0]);
     return shown;
   };
 
@@ -321,7 +323,7 @@ TEST_F(BackendContract, FrameIsShownOnceWaitUntilPresentedReturns) {
   const DamageRegion whole(Rect{0, 0, kWidth, kHeight});
   std::string mismatch;
   const auto presentAndWait = [&](const Picture& picture) {
-    screen.Show(picture.data(), kWidth, kHeight, FrameDamage{whole, whole}, false);
+    screen.Show(View(picture), FrameDamage{whole, whole}, false);
     const Nanos started = backend_->Now();
     backend_->WaitUntilPresented();
     EXPECT_LT(backend_->Now() - started, kGenerousWait) << "WaitUntilPresented took too long";
@@ -355,7 +357,7 @@ TEST_F(BackendContract, KeysAndCloseRequestFromOutside) {
   // and can have the focus.
   const Picture picture = Filled(0xFF336699u);
   const DamageRegion whole(Rect{0, 0, kWidth, kHeight});
-  backend_->FrameScreen().Show(picture.data(), kWidth, kHeight, FrameDamage{whole, whole}, false);
+  backend_->FrameScreen().Show(View(picture), FrameDamage{whole, whole}, false);
   ASSERT_TRUE(PumpUntil(backend_->Now() + kGenerousWait, [&] { return events_.FocusGainedReports() > 0; }))
       << "no focus before the keys";
   TellRunner(dir, "ready-for-keys");
