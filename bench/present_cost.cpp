@@ -3,10 +3,12 @@
 // each) opens swirl's 800 x 600 window, shows frames whose changed box is
 // a swirl-sized box, then whole frames, and prints the median and 90th
 // percentile time of a Show (until the frame is on the display:
-// Backend::WaitUntilPresented) for each. Then frames changed in several
-// rectangles apart, presented one by one, beside the same presented as the
-// box around them: which is cheaper. The window is as large as the
-// display's scale makes it (the picture scaled into it).
+// Backend::WaitUntilPresented) for each. Then worms' kind of frame: six
+// discs painted over the frame before last, the two last frames differing
+// everywhere. Then frames changed in several rectangles apart, presented
+// one by one, beside the same presented as the box around them: which is
+// cheaper. The window is as large as the display's scale makes it (the
+// picture scaled into it).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,17 +25,22 @@ struct Figures {
   double median, p90;
 };
 
-Figures TimeShows(Backend& backend, std::vector<std::vector<uint32_t>>& frames, const DamageRegion& changed,
+Figures TimeShows(Backend& backend, std::vector<std::vector<uint32_t>>& frames, const FrameDamage& damage,
                   int presents) {
   std::vector<double> took;
   for (int i = 0; i < presents; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    backend.FrameScreen().Show(FrameView{frames[i % 2].data(), 800, 600, 800}, FrameDamage{changed, changed}, false);
+    backend.FrameScreen().Show(FrameView{frames[i % 2].data(), 800, 600, 800}, damage, false);
     backend.WaitUntilPresented();
     took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
   }
   std::sort(took.begin(), took.end());
   return {took[took.size() / 2], took[took.size() * 9 / 10]};
+}
+
+Figures TimeShows(Backend& backend, std::vector<std::vector<uint32_t>>& frames, const DamageRegion& changed,
+                  int presents) {
+  return TimeShows(backend, frames, FrameDamage{changed, changed}, presents);
 }
 
 }  // namespace
@@ -53,9 +60,15 @@ int main(int argc, char** argv) {
   // About what swirl's trails span: a box around the screen centre.
   const Figures box = TimeShows(backend, frames, DamageRegion(Rect{250, 150, 550, 450}), presents);
   const Figures whole = TimeShows(backend, frames, all, presents);
+  FrameDamage worms{all, {}};
+  for (int disc = 0; disc < 6; ++disc) {
+    const int x = 40 + disc * 120, y = 60 + disc * 80;
+    worms.sinceBeforeLast.Add(Rect{x, y, x + 50, y + 50});
+  }
+  const Figures painted = TimeShows(backend, frames, worms, presents);
   std::printf("present_cost: %d presents each: 300x300 box median %.3f ms (p90 %.3f); "
-              "800x600 frame median %.3f ms (p90 %.3f)\n",
-              presents, box.median, box.p90, whole.median, whole.p90);
+              "800x600 frame median %.3f ms (p90 %.3f); worms' frame median %.3f ms (p90 %.3f)\n",
+              presents, box.median, box.p90, whole.median, whole.p90, painted.median, painted.p90);
   // Rectangles apart, as the region keeps them: a handful of 40 x 40 marks
   // around a ring (swirl's particles), two 60 x 60 at opposite corners.
   struct Apart {

@@ -66,7 +66,7 @@ void SwirlFrame(benchmark::State& state, Path path) {
     state.SkipWithError("no offscreen OpenGL");
     return;
   }
-  X11Backend* window = offscreen->backend.get();
+  testing::OffscreenGlBackend* window = offscreen->backend.get();
   SoftwareRenderer fast(800, 600, &window->FrameScreen());
   SoftwareRenderer cpuOnly(800, 600);
   GlQuadRenderer glquads(window->Surface(), 800, 600);
@@ -138,7 +138,7 @@ void FloodOfMarks(benchmark::State& state, bool swirlLike) {
     state.SkipWithError("no offscreen OpenGL");
     return;
   }
-  X11Backend* window = offscreen->backend.get();
+  testing::OffscreenGlBackend* window = offscreen->backend.get();
   SoftwareRenderer renderer(800, 600, &window->FrameScreen());
   ManualClock clock;
   Graphics graphics(renderer, clock);

@@ -13,6 +13,9 @@
 #   DEMOS_HAS_BENCHMARKS     bench/ builds here (with DEMOS_BENCH)
 #   DEMOS_HAS_GOOGLETEST     the GoogleTest suites (core, compositor, the
 #                            programs' logic) build and run here
+#   DEMOS_HAS_WINDOW_ICONS   the programs carry their icon, for the windows
+#                            they open (X11's _NET_WM_ICON), drawn by
+#                            tools/make_icons.cpp at build time
 #   DEMOS_HAS_GL_REFERENCE   OpenGL on Mesa's llvmpipe runs here (SDL's
 #                            offscreen driver): the reference renderer, its
 #                            tests and benchmarks
@@ -49,15 +52,17 @@ set(DEMOS_PACKAGING "")
 set(DEMOS_HAS_BENCHMARKS OFF)
 set(DEMOS_HAS_GOOGLETEST ON)
 set(DEMOS_HAS_GL_REFERENCE OFF)
+set(DEMOS_HAS_WINDOW_ICONS OFF)
 set(DEMOS_TEST_FOLDERS "")
 set(DEMOS_CONTRACT_PLACES "")
 set(DEMOS_E2E_LABELS "")
 
 if(DEMOS_BACKEND STREQUAL "linux")
-  # X11 through SDL and a native Wayland client, chosen when a program
-  # starts (platform/linux/open_backend.cpp).
+  # A native X11 client and a native Wayland client, chosen when a program
+  # starts (platform/linux/open_backend.cpp), on the pieces both share
+  # (platform/linux_common).
   set(DEMOS_PLATFORM_LIBRARY platform_linux)
-  set(DEMOS_PLATFORM_FOLDERS linux x11 wayland)
+  set(DEMOS_PLATFORM_FOLDERS linux_common x11 wayland linux)
   set(DEMOS_HAS_BENCHMARKS ON)
   # What runs the built programs here: not for a cross build, whose
   # programs run under an emulator (where GL never finishes) if at all.
@@ -68,6 +73,7 @@ if(DEMOS_BACKEND STREQUAL "linux")
       set(DEMOS_PACKAGING ${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)
     endif()
     set(DEMOS_HAS_GL_REFERENCE ON)
+    set(DEMOS_HAS_WINDOW_ICONS ON)
     # The real programs on X servers and Wayland compositors.
     set(DEMOS_TEST_FOLDERS e2e)
     set(DEMOS_CONTRACT_PLACES x11 wayland)

@@ -16,9 +16,8 @@ set(DEMOS_PACKAGE_NAME graphics-demos)
 set(DEMOS_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(DEMOS_ICON_SIZES 16 32 48 64 128 256)
 
+# make_icons (tools/) writes PNG files where built with libpng.
 find_package(PNG REQUIRED)
-add_executable(make_icons ${PROJECT_SOURCE_DIR}/tools/make_icons.cpp)
-target_link_libraries(make_icons PRIVATE swirl_logic worms_logic PNG::PNG)
 
 set(icon_dir ${CMAKE_CURRENT_BINARY_DIR}/icons)
 set(icon_files "")

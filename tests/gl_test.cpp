@@ -8,15 +8,10 @@
 #include <memory>
 #include <string>
 
-#include <SDL2/SDL.h>
-
-#include "x11/x11_backend.h"
-#include "x11/gl_presenter.h"
+#include "core/graphics.h"
+#include "core/software_renderer.h"
 #include "support/gl_quad_renderer.h"
 #include "support/offscreen_gl.h"
-#include "core/graphics.h"
-#include "linux/signals.h"
-#include "core/software_renderer.h"
 #include "support/test_support.h"
 
 using namespace platform;
@@ -30,12 +25,9 @@ class OffscreenGl : public ::testing::Test {
     offscreen_ = std::make_unique<platform::testing::OffscreenGl>();
     window_ = offscreen_->backend.get();
     ASSERT_NE(window_, nullptr) << offscreen_->error.Message();
-    // SDL falls back quietly when a driver is missing; make sure these
-    // pixels come from the offscreen GL driver.
-    ASSERT_EQ(window_->VideoDriver(), "offscreen");
   }
   std::unique_ptr<platform::testing::OffscreenGl> offscreen_;
-  X11Backend* window_ = nullptr;
+  platform::testing::OffscreenGlBackend* window_ = nullptr;
 };
 
 
@@ -216,7 +208,7 @@ TEST_F(OffscreenGl, TheWindowShowsEachPresentedFrameExactly) {
     }
     const std::vector<uint32_t> drawn = cpu.ReadBack();
     graphics.Flip(0);
-    ASSERT_EQ(window_->ReadScreen(), drawn);
+    ASSERT_EQ(window_->ReadShown(), drawn);
   }
 }
 
@@ -227,12 +219,12 @@ TEST_F(OffscreenGl, FaintDiscsReachTheScreenExactly) {
   graphics.SetAlpha(0.1f);
   graphics.SetBlend(kLightBlend);
   graphics.SetColor(255, 0, 0);
-  auto redAt = [&](int x, int y) { return (window_->ReadScreen()[y * 800 + x] >> 16) & 255; };
+  auto redAt = [&](int x, int y) { return (window_->ReadShown()[y * 800 + x] >> 16) & 255; };
   graphics.DrawOval(100, 100, 50, 50);
   graphics.Flip(0);
   // Inside the disc 25 everywhere (never 50: each pixel is blended once),
   // outside it nothing.
-  const std::vector<uint32_t> screen = window_->ReadScreen();
+  const std::vector<uint32_t> screen = window_->ReadShown();
   int inside = 0;
   for (int y = 90; y < 160; ++y) {
     for (int x = 90; x < 160; ++x) {
@@ -252,55 +244,4 @@ TEST_F(OffscreenGl, FaintDiscsReachTheScreenExactly) {
   graphics.DrawOval(300, 300, 50, 50);
   graphics.Flip(0);
   EXPECT_EQ(redAt(325, 325), 255u);
-}
-
-TEST_F(OffscreenGl, KeyEventsReachTheKeyboard) {
-  auto push = [](Uint32 type, SDL_Keycode key, bool repeat) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.keysym.sym = key;
-    event.key.repeat = repeat;
-    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    SDL_PushEvent(&event);
-  };
-  auto pump = [&] { window_->PumpEvents(Backend::kPollOnly); };
-  push(SDL_KEYDOWN, SDLK_ESCAPE, false);
-  push(SDL_KEYDOWN, SDLK_ESCAPE, true);
-  pump();
-  EXPECT_TRUE(offscreen_->keys.KeyDown(kKeyEscape));
-  EXPECT_EQ(offscreen_->keys.KeyHit(kKeyEscape), 1);
-  push(SDL_KEYUP, SDLK_ESCAPE, false);
-  push(SDL_KEYDOWN, SDLK_a, false);
-  pump();
-  EXPECT_FALSE(offscreen_->keys.KeyDown(kKeyEscape));
-  EXPECT_TRUE(offscreen_->keys.KeyDown('A'));
-
-  // Presses not yet queried are forgotten when the focus goes.
-  push(SDL_KEYDOWN, SDLK_ESCAPE, false);
-  SDL_Event focus{};
-  focus.type = SDL_WINDOWEVENT;
-  focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-  SDL_PushEvent(&focus);
-  pump();
-  EXPECT_EQ(offscreen_->keys.KeyHit(kKeyEscape), 0);
-
-  // The close request changes nothing.
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-  pump();
-  EXPECT_EQ(TerminationExitCode(), 0);
-  EXPECT_FALSE(offscreen_->events.EndRequested());
-}
-
-TEST(VirtualKeys, SdlKeysMapToVirtualKeyNumbers) {
-  struct Case {
-    SDL_Keycode sdl;
-    int virtualKey;
-  };
-  for (const Case& c : {Case{SDLK_ESCAPE, 27}, Case{SDLK_a, 'A'}, Case{SDLK_z, 'Z'}, Case{SDLK_0, '0'},
-                        Case{SDLK_SPACE, 32}, Case{SDLK_RETURN, 13}, Case{SDLK_F1, 112},
-                        Case{SDLK_LEFT, 37}, Case{SDLK_CAPSLOCK, -1}}) {
-    EXPECT_EQ(VirtualKeyFor(c.sdl), c.virtualKey) << c.sdl;
-  }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "linux_common/keysyms.h"
 #include "wayland/wayland_keyboard.h"
 
 using namespace platform;

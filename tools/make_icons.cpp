@@ -3,14 +3,19 @@
 // Runs swirl's and worms' own logic on the CPU compositor, with no screen,
 // a simulated clock and a fixed seed, until each picture has taken its
 // shape; then cuts a square from the middle of the last frame, scales it
-// down by averaging and writes it as PNG at each size asked for:
+// down by averaging and writes it at each size asked for:
 //
 //   make_icons OUT_DIR SIZE...
+//     writes OUT_DIR/<SIZE>x<SIZE>/apps/swirl.png and worms.png (the layout
+//     of the hicolor icon theme), where built with libpng;
+//   make_icons --source PROGRAM FILE SIZE...
+//     writes the C++ source FILE that gives PROGRAM (swirl or worms) those
+//     sizes of its icon (core/program_icon.h), for its window.
 //
-// writes OUT_DIR/<SIZE>x<SIZE>/apps/swirl.png and worms.png (the layout of
-// the hicolor icon theme). The same seed and clock give the same pixels on
-// every build.
+// The same seed and clock give the same pixels on every build.
+#if DEMOS_ICONS_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -81,6 +86,7 @@ Picture ScaleDown(const Picture& source, int size) {
   return scaled;
 }
 
+#if DEMOS_ICONS_PNG
 bool WritePng(const Picture& picture, const std::filesystem::path& path) {
   png_image image;
   std::memset(&image, 0, sizeof image);
@@ -93,6 +99,47 @@ bool WritePng(const Picture& picture, const std::filesystem::path& path) {
     return false;
   }
   return true;
+}
+#endif
+
+// The C++ source that sets a program's icon: each size as 0xAARRGGBB.
+bool WriteSource(const char* program, const std::vector<Picture>& sizes, const char* path) {
+  std::FILE* file = std::fopen(path, "w");
+  if (file == nullptr) {
+    std::fprintf(stderr, "make_icons: cannot write %s\n", path);
+    return false;
+  }
+  std::fprintf(file, "// %s's icon, drawn by make_icons --source: do not edit.\n", program);
+  std::fprintf(file, "#include \"core/program_icon.h\"\n\nnamespace {\n\n");
+  for (const Picture& picture : sizes) {
+    std::fprintf(file, "const uint32_t kIcon%d[] = {", picture.width);
+    for (std::size_t i = 0; i < picture.rgba.size(); i += 4) {
+      const uint8_t* p = &picture.rgba[i];
+      const uint32_t argb = uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2];
+      std::fprintf(file, "%s0x%08Xu,", i % 32 == 0 ? "\n    " : " ", argb);
+    }
+    std::fprintf(file, "\n};\n");
+  }
+  std::fprintf(file, "const platform::IconImage kIcons[] = {\n");
+  for (const Picture& picture : sizes) {
+    std::fprintf(file, "    {%d, %d, kIcon%d},\n", picture.width, picture.height, picture.width);
+  }
+  std::fprintf(file, "};\nconst bool kSet = (platform::SetProgramIcons(kIcons), true);\n\n}  // namespace\n");
+  return std::fclose(file) == 0;
+}
+
+// The sizes from the command line, from `first` on.
+bool ReadSizes(int argc, char** argv, int first, std::vector<int>& sizes) {
+  for (int i = first; i < argc; ++i) {
+    char* end = nullptr;
+    const long size = std::strtol(argv[i], &end, 10);
+    if (*end != '\0' || size < 1 || size > 1024) {
+      std::fprintf(stderr, "make_icons: not a size from 1 to 1024: %s\n", argv[i]);
+      return false;
+    }
+    sizes.push_back(static_cast<int>(size));
+  }
+  return !sizes.empty();
 }
 
 // The clock starts here: it is also the programs' seed.
@@ -128,22 +175,24 @@ Picture WormsPicture() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
+  std::vector<int> sizes;
+  if (argc >= 5 && std::strcmp(argv[1], "--source") == 0) {
+    const bool swirl = std::strcmp(argv[2], "swirl") == 0;
+    if ((!swirl && std::strcmp(argv[2], "worms") != 0) || !ReadSizes(argc, argv, 4, sizes)) {
+      std::fprintf(stderr, "usage: make_icons --source swirl|worms FILE SIZE...\n");
+      return 2;
+    }
+    const Picture picture = swirl ? SwirlPicture() : WormsPicture();
+    std::vector<Picture> scaled;
+    for (int size : sizes) scaled.push_back(ScaleDown(picture, size));
+    return WriteSource(argv[2], scaled, argv[3]) ? 0 : 1;
+  }
+#if DEMOS_ICONS_PNG
+  if (argc < 3 || !ReadSizes(argc, argv, 2, sizes)) {
     std::fprintf(stderr, "usage: make_icons OUT_DIR SIZE...\n");
     return 2;
   }
   const std::filesystem::path outDir = argv[1];
-  std::vector<int> sizes;
-  for (int i = 2; i < argc; ++i) {
-    char* end = nullptr;
-    const long size = std::strtol(argv[i], &end, 10);
-    if (*end != '\0' || size < 1 || size > 1024) {
-      std::fprintf(stderr, "make_icons: not a size from 1 to 1024: %s\n", argv[i]);
-      return 2;
-    }
-    sizes.push_back(static_cast<int>(size));
-  }
-
   const struct {
     const char* name;
     Picture picture;
@@ -162,4 +211,8 @@ int main(int argc, char** argv) {
     }
   }
   return 0;
+#else
+  std::fprintf(stderr, "make_icons: built without libpng: only --source\n");
+  return 2;
+#endif
 }

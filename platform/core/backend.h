@@ -1,8 +1,8 @@
 // The backend contract: what puts the portable core on a kind of machine.
 //
-// A backend is one folder beside the core (platform/x11: SDL2 windows on
-// X11; platform/wayland: a native Wayland client; platform/web: a browser
-// page; platform/windows: Win32) holding translation code only. It
+// A backend is one folder beside the core (platform/x11: a native X11
+// client; platform/wayland: a native Wayland client; platform/web: a
+// browser page; platform/windows: Win32) holding translation code only. It
 // implements OpenBackend and the Backend interface below, and nothing
 // else: the core's App (app.h) opens it, builds the compositor, Graphics,
 // the clock, the keyboard and the random generator on it, and every rule
@@ -78,13 +78,9 @@ constexpr int kHangUpExitCode = 128 + 1;      // SIGHUP: the terminal or console
 constexpr int kInterruptExitCode = 128 + 2;   // SIGINT: Ctrl+C
 constexpr int kTerminateExitCode = 128 + 15;  // SIGTERM: asked to end (the session ending)
 
-// How a backend is asked to open, beyond the mode.
-struct BackendOptions {
-  // Draw without a display where the backend can (the desktop's offscreen
-  // OpenGL driver): for tests and benchmarks. Programs never ask for it,
-  // and a backend never falls back to it quietly.
-  bool offscreen = false;
-};
+// How a backend is asked to open, beyond the mode. The demo programs ask
+// for nothing more.
+struct BackendOptions {};
 
 // What a backend reports, in the core's terms; owned by the core. Every
 // rule about what the facts mean is the core's.

@@ -5,11 +5,13 @@
 
 namespace platform {
 
-Nanos SystemClock::Now() {
+Nanos MonotonicNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
+
+Nanos SystemClock::Now() { return MonotonicNow(); }
 
 void SystemClock::Delay(int32_t ms) {
   if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -43,6 +43,10 @@ class Clock {
   virtual void Ticked(Nanos /*tick*/) {}
 };
 
+// The machine's monotonic clock, in nanoseconds (CLOCK_MONOTONIC on Linux,
+// the performance counter on Windows): what every backend's Now() reads.
+Nanos MonotonicNow();
+
 // The machine's monotonic clock.
 class SystemClock : public Clock {
  public:

@@ -16,6 +16,7 @@ namespace platform {
   X(kGraphicsContextFailed, "cannot create the OpenGL context")                             \
   X(kNoCanvas, "the page has no canvas to draw on")                                         \
   X(kCanvasRefused, "this browser cannot draw on the page's canvas")                        \
+  X(kColoursUnavailable, "cannot show the pictures in the display's colours")               \
   X(kDisplayLost, "lost the display")                                                       \
   X(kTimerFailed, "cannot create the timer the frames wait on")
 

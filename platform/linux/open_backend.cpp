@@ -1,13 +1,13 @@
 // Which display a Linux desktop program opens: the native Wayland backend
-// where WAYLAND_DISPLAY reaches a compositor, X11 (through SDL) otherwise.
-// DEMOS_DISPLAY=x11 (or SDL's own SDL_VIDEODRIVER=x11) asks for X11 even
-// where Wayland is there; DEMOS_DISPLAY=wayland for Wayland alone.
+// where WAYLAND_DISPLAY reaches a compositor, X11 otherwise.
+// DEMOS_DISPLAY=x11 asks for X11 even where Wayland is there (XWayland);
+// DEMOS_DISPLAY=wayland for Wayland alone.
 #include <cstdlib>
 #include <cstring>
 
-#include "x11/x11_backend.h"
-#include "linux/signals.h"
+#include "linux_common/signals.h"
 #include "wayland/wayland_backend.h"
+#include "x11/x11_backend.h"
 
 namespace platform {
 
@@ -19,28 +19,26 @@ DisplayChoice ChosenDisplay() {
   const char* ours = std::getenv("DEMOS_DISPLAY");
   if (ours != nullptr && std::strcmp(ours, "x11") == 0) return DisplayChoice::kX11;
   if (ours != nullptr && std::strcmp(ours, "wayland") == 0) return DisplayChoice::kWayland;
-  const char* sdl = std::getenv("SDL_VIDEODRIVER");
-  if (sdl != nullptr && std::strcmp(sdl, "x11") == 0) return DisplayChoice::kX11;
   return DisplayChoice::kEither;
 }
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& options,
+std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& /*options*/,
                                      BackendEvents& events, DisplayError& error) {
-  // First of all, so that a signal while the display opens ends the run
-  // as it would later.
+  // First of all, and once for both backends: a signal while the display
+  // opens ends the run as it would later.
   InstallTerminationHandlers();
   const DisplayChoice choice = ChosenDisplay();
   const bool wayland = choice == DisplayChoice::kWayland ||
                        (choice == DisplayChoice::kEither && std::getenv("WAYLAND_DISPLAY") != nullptr);
-  if (!options.offscreen && wayland) {
+  if (wayland) {
     bool reached = false;
     if (auto backend = WaylandBackend::Open(mode, events, error, reached)) return backend;
     // A compositor that answered and then failed has the last word.
     if (reached || choice == DisplayChoice::kWayland) return nullptr;
   }
-  return X11Backend::Open(mode, options, events, error);
+  return X11Backend::Open(mode, events, error);
 }
 
 }  // namespace platform

@@ -14,7 +14,7 @@
 
 #include "protocols/fractional-scale-v1-client-protocol.h"
 #include "wayland/shm_screen.h"
-#include "linux/signals.h"
+#include "linux_common/signals.h"
 #include "protocols/viewporter-client-protocol.h"
 #include "wayland/wayland_connection.h"
 #include "wayland/wayland_keyboard.h"
@@ -550,7 +550,6 @@ bool WaylandBackend::State::OpenWindow(DisplayError& error) {
 
 std::unique_ptr<WaylandBackend> WaylandBackend::Open(const GraphicsMode& mode, BackendEvents& events,
                                                      DisplayError& error, bool& reached) {
-  InstallTerminationHandlers();
   reached = false;
   const char* name = std::getenv("WAYLAND_DISPLAY");
   const std::string socket = name != nullptr && *name != '\0' ? name : "wayland-0";

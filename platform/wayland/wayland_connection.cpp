@@ -10,12 +10,6 @@
 
 namespace platform {
 
-Nanos MonotonicNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return Nanos{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-}
-
 WaylandConnection::~WaylandConnection() { wl_display_disconnect(display_); }
 
 bool WaylandConnection::Fail() {

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "core/clock.h"
+#include "core/clock.h"  // MonotonicNow
 
 struct wl_display;
 
@@ -51,8 +51,5 @@ class WaylandConnection {
   bool failed_ = false;
   std::function<void()> onFailure_;
 };
-
-// The monotonic clock, in nanoseconds.
-Nanos MonotonicNow();
 
 }  // namespace platform

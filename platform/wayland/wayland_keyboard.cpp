@@ -4,43 +4,16 @@
 
 #include <cstring>
 
+#include "linux_common/keysyms.h"
+
 namespace platform {
 
 namespace {
-
-// The named keys by keysym (letters, digits and F1..F12 go by ranges).
-struct NamedKeysym {
-  VirtualKey key;
-  uint32_t keysym;
-};
-constexpr NamedKeysym kNamedKeysyms[] = {
-    {kKeyEscape, XKB_KEY_Escape},       {kKeyBackspace, XKB_KEY_BackSpace},
-    {kKeyTab, XKB_KEY_Tab},             {kKeyTab, XKB_KEY_ISO_Left_Tab},
-    {kKeyEnter, XKB_KEY_Return},        {kKeyEnter, XKB_KEY_KP_Enter},
-    {kKeyShift, XKB_KEY_Shift_L},       {kKeyShift, XKB_KEY_Shift_R},
-    {kKeyControl, XKB_KEY_Control_L},   {kKeyControl, XKB_KEY_Control_R},
-    {kKeyAlt, XKB_KEY_Alt_L},           {kKeyAlt, XKB_KEY_Alt_R},
-    {kKeyAlt, XKB_KEY_Meta_L},          {kKeyAlt, XKB_KEY_Meta_R},
-    {kKeySpace, XKB_KEY_space},         {kKeyLeft, XKB_KEY_Left},
-    {kKeyUp, XKB_KEY_Up},               {kKeyRight, XKB_KEY_Right},
-    {kKeyDown, XKB_KEY_Down},
-};
 
 // wl_keyboard's key codes are evdev's; XKB's are 8 more (X11's).
 constexpr uint32_t kEvdevToXkb = 8;
 
 }  // namespace
-
-int VirtualKeyForKeysym(uint32_t keysym) {
-  if (keysym >= XKB_KEY_a && keysym <= XKB_KEY_z) return static_cast<int>(keysym - XKB_KEY_a) + kKeyA;
-  if (keysym >= XKB_KEY_A && keysym <= XKB_KEY_Z) return static_cast<int>(keysym - XKB_KEY_A) + kKeyA;
-  if (keysym >= XKB_KEY_0 && keysym <= XKB_KEY_9) return static_cast<int>(keysym - XKB_KEY_0) + kKey0;
-  if (keysym >= XKB_KEY_F1 && keysym <= XKB_KEY_F12) return static_cast<int>(keysym - XKB_KEY_F1) + kKeyF1;
-  for (const NamedKeysym& named : kNamedKeysyms) {
-    if (named.keysym == keysym) return named.key;
-  }
-  return -1;
-}
 
 WaylandKeyboard::WaylandKeyboard(BackendEvents& events)
     : events_(events), context_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {

@@ -23,10 +23,6 @@ struct xkb_state;
 
 namespace platform {
 
-// The virtual-key number of an XKB keysym (X11's keysyms: upper- or
-// lower-case letters alike), or -1 for keys without one.
-int VirtualKeyForKeysym(uint32_t keysym);
-
 class WaylandKeyboard {
  public:
   explicit WaylandKeyboard(BackendEvents& events);

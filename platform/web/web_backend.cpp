@@ -159,12 +159,8 @@ class WebBackend : public Backend, public ScreenPort {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& options,
+std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& /*options*/,
                                      BackendEvents& events, DisplayError& error) {
-  if (options.offscreen) {
-    error = {DisplayErrorCode::kOffscreenUnavailable, "a page draws on its canvas only"};
-    return nullptr;
-  }
   const int failed = web_open(mode.width, mode.height, mode.Kind() == DisplayKind::kFullScreen,
                               static_cast<int>(DisplayErrorCode::kNoCanvas),
                               static_cast<int>(DisplayErrorCode::kCanvasRefused));

@@ -494,12 +494,8 @@ std::unique_ptr<Backend> OpenWindowsBackend(const GraphicsMode& mode, BackendEve
   return backend;
 }
 
-std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& options,
+std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& /*options*/,
                                      BackendEvents& events, DisplayError& error) {
-  if (options.offscreen) {
-    error = {DisplayErrorCode::kOffscreenUnavailable, "Windows draws on a display only"};
-    return nullptr;
-  }
   return OpenWindowsBackend(mode, events, error);
 }
 

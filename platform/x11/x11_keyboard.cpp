@@ -1,14 +1,12 @@
 #include "x11/x11_keyboard.h"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 
 #include <utility>
 #include <vector>
 
-#include "wayland/wayland_keyboard.h"
+#include "linux_common/keysyms.h"
 
 namespace platform {
 
@@ -31,17 +29,12 @@ constexpr unsigned kFirstKeycode = 8;
 
 }  // namespace
 
-std::unique_ptr<X11Keyboard> X11Keyboard::Open(SDL_Window* window, BackendEvents& events) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  Display* display = info.info.x11.display;
-  Bool detectable = False;
-  if (!XkbSetDetectableAutoRepeat(display, True, &detectable) || !detectable) return nullptr;
+std::unique_ptr<X11Keyboard> X11Keyboard::Open(Display* display, BackendEvents& events) {
   auto keyboard = std::make_unique<X11Keyboard>(events, [display](unsigned keycode) {
     return XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), 0, 0);
   });
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  Bool detectable = False;
+  keyboard->detectsRepeats_ = XkbSetDetectableAutoRepeat(display, True, &detectable) && detectable;
   char keymap[32];
   XQueryKeymap(display, keymap);
   keyboard->Opened(keymap);
@@ -52,10 +45,6 @@ X11Keyboard::X11Keyboard(BackendEvents& events, KeysymOf keysymOf)
     : events_(events), keysymOf_(std::move(keysymOf)) {}
 
 void X11Keyboard::Opened(std::span<const char, 32> keymap) { FocusGained(keymap); }
-
-void X11Keyboard::Handle(const SDL_SysWMmsg& message) {
-  if (message.subsystem == SDL_SYSWM_X11) Handle(message.msg.x11.event);
-}
 
 void X11Keyboard::Handle(const XEvent& event) {
   switch (event.type) {

@@ -46,6 +46,7 @@ class X11Screen : public ScreenPort {
   // An event from the server: true when it was the screen's (a put done).
   bool Handle(const XEvent& event);
   int Width() const { return width_; }
+  int Height() const { return height_; }
   // Whether frames go through shared memory.
   bool SharedMemory() const { return shared_; }
   // Waits until the X server has done every put asked of it.

@@ -2,8 +2,8 @@
 # End-to-end test of both programs as clients of a Wayland compositor
 # (weston), through the native Wayland backend, driven like a user would:
 #  - with both a Wayland and an X display offered, they take Wayland; with a
-#    Wayland display that does not answer, X11; with DEMOS_DISPLAY=x11 or
-#    SDL_VIDEODRIVER=x11, X11 even where Wayland answers;
+#    Wayland display that does not answer, X11; with DEMOS_DISPLAY=x11, X11
+#    even where Wayland answers;
 #  - swirl: an 800 x 600 window with a title bar (the compositor places it),
 #    trails drawn and moving; the close box reaches a plain client but does
 #    not end swirl; Escape ends it with 0; SIGTERM with 143;
@@ -151,14 +151,11 @@ check_falls_back_to_x11() {
 
 # check_forced_x11: X11 where Wayland answers too, when the environment asks.
 check_forced_x11() {
-  local setting
-  for setting in DEMOS_DISPLAY=x11 SDL_VIDEODRIVER=x11; do
-    WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME" \
-      start_program swirl-forced 30 env "$setting" "$SWIRL"
-    find_window swirl-forced >/dev/null
-    note "$setting: swirl took X11 with a Wayland compositor answering"
-    check_signal swirl-forced TERM 15
-  done
+  WAYLAND_DISPLAY="$WESTON_SOCKET" XDG_RUNTIME_DIR="$WESTON_RUNTIME" \
+    start_program swirl-forced 30 env DEMOS_DISPLAY=x11 "$SWIRL"
+  find_window swirl-forced >/dev/null
+  note "DEMOS_DISPLAY=x11: swirl took X11 with a Wayland compositor answering"
+  check_signal swirl-forced TERM 15
 }
 
 # check_scale_2: on an output of scale 2, swirl's window has the apparent

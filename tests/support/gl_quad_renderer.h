@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "x11/gl_surface.h"
+#include "support/gl_surface.h"
 #include "core/renderer.h"
 
 namespace platform {

@@ -1,4 +1,5 @@
-// Linked into every program of a sanitizer build, nowhere else.
+// Linked into every program of a sanitizer build that draws with OpenGL
+// (the reference renderer's tests and benchmarks), nowhere else.
 //
 // LeakSanitizer looks for leaks at exit, after SDL and Mesa have unloaded the
 // OpenGL driver. What the driver's globals still pointed to then looks

@@ -1,21 +1,21 @@
-// The X11 backend on SDL's offscreen driver (OpenGL on Mesa's llvmpipe,
-// no display), with a scripted keyboard behind its events: for the GL tests
-// and the benchmarks.
+// The tests' offscreen OpenGL backend opened on its own, with a scripted
+// keyboard behind its events: for the GL tests and the benchmarks.
 #pragma once
 
 #include <memory>
 
-#include "x11/x11_backend.h"
+#include "support/offscreen_gl_backend.h"
 
 namespace platform::testing {
 
 class OffscreenGl : private DisplayListener {
  public:
   explicit OffscreenGl(const GraphicsMode& mode = GraphicsMode{800, 600, 0, 60}) {
-    backend = X11Backend::Open(mode, BackendOptions{true}, events, error);
+    auto opened = OpenOffscreenGl(mode, BackendOptions{}, events, error);
+    backend.reset(static_cast<OffscreenGlBackend*>(opened.release()));
   }
   // Null when it could not open; `error` says why.
-  std::unique_ptr<X11Backend> backend;
+  std::unique_ptr<OffscreenGlBackend> backend;
   DisplayError error;
   ScriptedKeyboard keys;
   BackendEvents events{"test", keys, *this};

@@ -1,4 +1,4 @@
-#include "x11/gl_presenter.h"
+#include "support/gl_presenter.h"
 
 #define GL_GLEXT_PROTOTYPES
 #include <SDL2/SDL_opengl.h>

@@ -1,9 +1,10 @@
-// GlPresenter: the Screen of the X11 backend's offscreen OpenGL driver
-// (the tests' and benchmarks' reference), putting the compositor's
-// finished frames on a GlSurface whose back buffer keeps its picture.
+// GlPresenter: the Screen of the tests' offscreen OpenGL backend (the
+// reference the compositor is tested and measured against), putting the
+// compositor's finished frames on a GlSurface whose back buffer keeps its
+// picture.
 //
-// A frame goes to OpenGL as one RGBA texture (a plain copy, the compositor's
-// own layout), only the changed part uploaded, and that part is drawn as a
+// A frame goes to OpenGL as one texture (a plain copy in either channel
+// order), only the changed part uploaded, and that part is drawn as a
 // textured quad; on a drawable of another size the picture is scaled to
 // fit, aspect kept, centred on black (FitPicture), and drawn whole. Prepare
 // does the upload and the drawing and waits for OpenGL to finish them.
@@ -12,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "x11/gl_surface.h"
+#include "support/gl_surface.h"
 #include "core/screen.h"
 
 namespace platform {

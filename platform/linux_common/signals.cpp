@@ -1,4 +1,4 @@
-#include "linux/signals.h"
+#include "linux_common/signals.h"
 
 #include <csignal>
 #include <initializer_list>
