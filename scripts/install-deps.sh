@@ -27,16 +27,18 @@ REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # The compiler and CMake, for every build.
 BUILD_TOOLS=(cmake make g++)
 
-PROFILE_run=(
-  "${BUILD_TOOLS[@]}"
+# What the Linux programs are built from.
+LINUX_LIBRARIES=(
   libsimde-dev          # the compositor's vectors on SSE2, NEON or plain C++
-  libsdl2-dev
-  libxext-dev           # MIT-SHM: frames put into X11 windows through shared memory
-  libgl-dev             # to link the offscreen OpenGL screen (tests); nothing draws with it on a display
-  # Wayland, the native backend: the client library and wayland-scanner,
-  # the protocols it generates code from, keymaps, and libdecor with the
-  # plugin that draws title bars for clients of compositors that leave that
-  # to them (weston, GNOME, cage)
+  # X11: Xlib with XKB, MIT-SHM (frames through shared memory) and RandR
+  # (display modes)
+  libx11-dev
+  libxext-dev
+  libxrandr-dev
+  # Wayland: the client library and wayland-scanner, the protocols it
+  # generates code from, keymaps, and libdecor with the plugin that draws
+  # title bars for clients of compositors that leave that to them (weston,
+  # GNOME, cage)
   libwayland-dev
   libwayland-bin
   wayland-protocols
@@ -44,6 +46,11 @@ PROFILE_run=(
   libdecor-0-dev
   libdecor-0-plugin-1-cairo
   pkg-config
+)
+
+PROFILE_run=(
+  "${BUILD_TOOLS[@]}"
+  "${LINUX_LIBRARIES[@]}"
 )
 PROFILE_headless=(
   xvfb
@@ -68,16 +75,16 @@ PROFILE_browser=(
 )
 PROFILE_package=(
   "${BUILD_TOOLS[@]}"
-  libsimde-dev
-  libsdl2-dev
-  libxext-dev
-  libgl-dev
+  "${LINUX_LIBRARIES[@]}"
   libpng-dev            # the icons, written as PNG
   dpkg-dev              # dpkg-shlibdeps, for cpack's DEB generator
 )
 PROFILE_desktop_tests=(
-  # OpenGL on the CPU (Mesa's llvmpipe) for SDL's offscreen driver: the
-  # OpenGL reference the compositor is tested and measured against
+  # OpenGL on the CPU (Mesa's llvmpipe) on SDL's offscreen driver: the
+  # OpenGL reference the compositor is tested and measured against, and the
+  # plain SDL clients of the tests and benchmarks
+  libsdl2-dev
+  libgl-dev
   libglx-mesa0
   libgl1-mesa-dri
   libegl1
@@ -103,6 +110,7 @@ PROFILE_desktop_tests=(
   wtype                 # a virtual keyboard for Wayland clients
   grim                  # screenshots of wlroots compositors
   passwd                # useradd: sway and cage refuse to run as root
+  tigervnc-standalone-server  # Xtigervnc: a VNC server's display modes
 )
 # arm64 libraries beside the host's (multiarch; their amd64 twins are kept
 # at the same version), and qemu to run the tests.
@@ -111,7 +119,9 @@ PROFILE_arm64=(
   libsimde-dev          # headers only, the same for every target
   g++-aarch64-linux-gnu
   qemu-user
-  libsdl2-dev:arm64
+  libx11-dev:arm64      # the X11 backend's libraries
+  libxext-dev:arm64
+  libxrandr-dev:arm64
   libwayland-dev:arm64  # the Wayland backend's libraries (wayland-scanner
   libxkbcommon-dev:arm64  # and the protocols are the host's)
   libdecor-0-dev:arm64

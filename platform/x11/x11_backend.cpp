@@ -96,8 +96,8 @@ bool X11Backend::State::Open(DisplayError& error) {
   Display* dpy = display->Get();
   if (!ChooseVisual(dpy, visual, error)) return false;
   if (!X11Screen::FormatFor(dpy, visual.visual, visual.depth, format)) {
-    error = {DisplayErrorCode::kColoursUnavailable,
-             "its pixels at depth " + std::to_string(visual.depth) + " are in a form the programs do not write"};
+    error = {DisplayErrorCode::kColoursUnavailable, "its TrueColor visual has depth " + std::to_string(visual.depth) +
+                                                        "; the programs draw at depths 15 to 32"};
     return false;
   }
 

@@ -184,6 +184,26 @@ start_dummy_xorg() {
   note "Xorg (dummy driver) on $DISPLAY"
 }
 
+# start_vnc_server WxH: a VNC server's X server (Xtigervnc, no network
+# port: the tests need its display, not a viewer) at depth 24, DISPLAY
+# pointing at it once it answers.
+start_vnc_server() {
+  local display_file="$E2E_WORK/vnc-display" vnc_pid
+  require_tools Xtigervnc xrandr
+  : >"$display_file"
+  timeout -k 2 120 Xtigervnc -displayfd 3 -geometry "$1" -depth 24 -rfbport -1 -SecurityTypes None \
+    -nolisten tcp 3>"$display_file" >"$E2E_WORK/vnc.log" 2>&1 &
+  vnc_pid=$!
+  E2E_PIDS+=("$vnc_pid")
+  x_server_wait Xtigervnc "$vnc_pid" "$display_file" "$E2E_WORK/vnc.log" 15 || fail "$XVFB_ERROR"
+  note "Xtigervnc $1 on $DISPLAY"
+}
+
+# randr_configuration: what xrandr says of the screen and every output
+# (sizes, modes, positions, the current and preferred marks), to compare
+# before and after.
+randr_configuration() { timeout -k 1 5 xrandr --verbose 2>/dev/null | grep -v -E '^\s+(Identifier|Timestamp|Subpixel|Gamma|Brightness|Clones|CRTC|CRTCs|Transform|filter|Panning|Tracking|Border)'; }
+
 # screen_mode: "SCREEN MODE", the screen's size and the mode the connected
 # output shows, e.g. "1280x1024 1280x1024".
 screen_mode() {

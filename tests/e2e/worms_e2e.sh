@@ -12,7 +12,11 @@
 #    and below;
 #  - on Xorg's dummy driver, which offers 1024x768, the display mode is
 #    switched while it runs and restored after Escape and after SIGTERM
-#    (skipped, saying so, where Xorg cannot be started: without root).
+#    (skipped, saying so, where Xorg cannot be started: without root);
+#  - on a VNC server's X server (Xtigervnc at 1280x1024, which offers
+#    1024x768), the mode is switched while it runs and the server's whole
+#    configuration, as xrandr tells it, is back after Escape, SIGTERM,
+#    SIGINT and SIGHUP, at once and a while later.
 # Usage: worms_e2e.sh PATH/TO/worms
 set -euo pipefail
 
@@ -72,6 +76,37 @@ check_mode_switch_and_restore() {
   wait_for_screen_mode "1280x1024 1280x1024" "after SIGTERM"
 }
 
+# check_vnc_configuration_restored: each way out gives the VNC server back
+# exactly the configuration it had.
+check_vnc_configuration_restored() {
+  local before after way pid status expected
+  start_vnc_server 1280x1024
+  wait_for_screen_mode "1280x1024 1280x1024" "Xtigervnc before worms"
+  before="$(randr_configuration)"
+  for way in Escape TERM INT HUP; do
+    start_program "worms-vnc-$way" 30 "$WORMS"
+    find_window "worms-vnc-$way" >/dev/null
+    wait_for_screen_mode "1024x768 1024x768" "Xtigervnc while worms runs ($way next)"
+    if [[ "$way" == Escape ]]; then
+      give_focus "$(find_window "worms-vnc-$way")"
+      hold_key Escape "$ESCAPE_HOLD_SECONDS"
+      expected="exit 0"
+    else
+      pid="$(program_pid "worms-vnc-$way")"
+      kill -s "$way" "$pid"
+      case "$way" in TERM) expected="exit 143" ;; INT) expected="exit 130" ;; HUP) expected="exit 129" ;; esac
+    fi
+    status="$(wait_for_end "worms-vnc-$way" "$END_LIMIT_MS")"
+    [[ "$status" == "$expected" ]] || fail "worms on Xtigervnc after $way: $status, expected $expected"
+    after="$(randr_configuration)"
+    [[ "$after" == "$before" ]] || fail "after $way the VNC server's configuration is not what it was: $(diff <(echo "$before") <(echo "$after") | head -n 20)"
+    sleep 2
+    after="$(randr_configuration)"
+    [[ "$after" == "$before" ]] || fail "2 s after $way the VNC server's configuration changed: $(diff <(echo "$before") <(echo "$after") | head -n 20)"
+    note "Xtigervnc: the configuration is back after $way ($status), and 2 s later"
+  done
+}
+
 main() {
   local window
   e2e_init worms
@@ -110,6 +145,7 @@ main() {
   check_escape_held_ends worms-scaled
 
   check_mode_switch_and_restore
+  check_vnc_configuration_restored
   note "PASS"
 }
 

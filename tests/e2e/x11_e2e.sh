@@ -2,8 +2,10 @@
 # Both programs on an X server without GLX (as over ssh -X or on many VNC
 # servers): frames reach the window as images, so they run there. The
 # window's content read back after hundreds of frames is exactly the
-# compositor's frame, 1:1 and scaled to fit; the real programs show their
-# pictures and end on Escape.
+# compositor's frame in the window's own pixels, 1:1 and scaled to fit, at
+# depths 24, 16 and 30; the real programs show their pictures and end on
+# Escape. On a depth-8 server, which has no TrueColor visual they can
+# draw in, they refuse in one line.
 # Usage: x11_e2e.sh PATH/TO/x11_window_test PATH/TO/swirl PATH/TO/worms
 set -euo pipefail
 
@@ -32,8 +34,22 @@ check_swirl_runs() {
   check_escape_press_ends swirl
 }
 
+# check_refused_at_depth_8: the programs end at once with exit 1 and one
+# line of their own, never showing wrong colours.
+check_refused_at_depth_8() {
+  local program status
+  for program in "$SWIRL" "$WORMS"; do
+    status=0
+    timeout -k 1 20 "$program" >"$E2E_WORK/depth8.out" 2>"$E2E_WORK/depth8.err" || status=$?
+    [[ "$status" -eq 1 ]] || fail "$(basename "$program") at depth 8 ended with status $status, not 1"
+    [[ "$(wc -l <"$E2E_WORK/depth8.err")" -eq 1 ]] && grep -q "^$(basename "$program"): cannot show the pictures" "$E2E_WORK/depth8.err" \
+      || fail "$(basename "$program") at depth 8 should refuse in one line, said: $(head -c 600 "$E2E_WORK/depth8.err")"
+    note "depth 8: $(cat "$E2E_WORK/depth8.err")"
+  done
+}
+
 main() {
-  local window
+  local window depth
   e2e_init x11
   XVFB_ARGS="-extension GLX" start_xvfb 1024x768x24 600
   if timeout -k 1 5 xdpyinfo | grep -q GLX; then fail "the X server offers GLX though asked not to"; fi
@@ -46,6 +62,14 @@ main() {
   check_escape_held_ends worms
   XVFB_ARGS="-extension GLX" start_xvfb 1280x1024x24 600
   check_window_contents "1280x1024: worms scaled to fit"
+  for depth in 16 30; do
+    XVFB_ARGS="-extension GLX" start_xvfb "1024x768x$depth" 600
+    check_window_contents "1024x768 at depth $depth"
+  done
+  XVFB_ARGS="-extension GLX" start_xvfb 1280x1024x16 600
+  check_window_contents "1280x1024 at depth 16: worms scaled to fit"
+  start_xvfb 1024x768x8
+  check_refused_at_depth_8
   note "PASS"
 }
 
