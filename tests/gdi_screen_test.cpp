@@ -11,6 +11,9 @@
 #include "core/software_renderer.h"
 #include "windows/gdi_screen.h"
 
+// windows.h names a Win32 function so; here it is the core's drawing state.
+#undef DrawState
+
 using namespace platform;
 
 namespace {

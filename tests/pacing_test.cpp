@@ -99,6 +99,18 @@ TEST(FlipPacing, CalibrationRejectsOtherRatesAndSoftwarePacingTakesOver) {
   }
 }
 
+TEST(FlipPacing, CalibrationStopsWhenTheRunEnds) {
+  ManualClock clock(0);
+  TimedScreen screen(clock, 5);
+  SoftwareRenderer renderer(4, 4, &screen);
+  Graphics graphics(renderer, clock, 60);
+  // The display goes away at the fourth present: no more presents, and
+  // nothing waited out.
+  EXPECT_FALSE(graphics.CalibratePacing([&] { return screen.shownAt.size() >= 4; }));
+  EXPECT_EQ(screen.shownAt.size(), 4u);
+  EXPECT_LT(MillisSince(clock.Millisecs(), 0), 100);
+}
+
 TEST(FlipPacing, MixedTimingsNeedThreeInARow) {
   ManualClock clock(0);
   // Presents of 16, 16, 30, 16, 16, 16 ms: the streak restarts after 30.

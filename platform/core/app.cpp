@@ -71,7 +71,8 @@ std::unique_ptr<App> App::OpenWith(const char* program, const GraphicsMode& mode
   // Paced flips wait for the vertical blank only where a display shown to
   // run at the asked rate offers it.
   if (mode.Kind() == DisplayKind::kFullScreen && mode.hertz != 0 && backend.VsyncOffered()) {
-    app->graphics_->CalibratePacing();
+    App& opened = *app;
+    app->graphics_->CalibratePacing([&opened] { return !opened.Running(); });
   }
   return app;
 }

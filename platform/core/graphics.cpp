@@ -81,8 +81,8 @@ void Graphics::Flip(FlipSync sync) {
   }
 }
 
-bool Graphics::CalibratePacing() {
-  return pacer_.Calibrate([this] { renderer_.Present(true); });
+bool Graphics::CalibratePacing(const std::function<bool()>& stop) {
+  return pacer_.Calibrate([this] { renderer_.Present(true); }, stop);
 }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 // white, alpha 1.0, masked blending, clear colour black, scale 1.
 #pragma once
 
+#include <functional>
+
 #include "core/clock.h"
 #include "core/draw_state.h"
 #include "core/image.h"
@@ -36,9 +38,10 @@ class FlipPacer {
   // Presents with vertical-blank sync for up to a second, timing each
   // present; three presents in a row of 1000 / hz ms (+- 1 ms) mean the
   // display runs at the rate and later paced flips use the vertical blank.
-  // Returns whether they will.
-  template <class PresentWithVsync>
-  bool Calibrate(PresentWithVsync present);
+  // Stops early once `stop` says the run is ending. Returns whether they
+  // will.
+  template <class PresentWithVsync, class Stop>
+  bool Calibrate(PresentWithVsync present, Stop stop);
 
   bool UsesVsync() const { return usesVsync_; }
   // Sleeps until the next frame's target time; when already late, restarts
@@ -83,8 +86,9 @@ class Graphics {
   void Flip(int sync);
   void Flip(FlipSync sync);
 
-  // Runs FlipPacer::Calibrate with this graphics' presents.
-  bool CalibratePacing();
+  // Runs FlipPacer::Calibrate with this graphics' presents, until done or
+  // `stop` returns true (the run is ending: its display is gone, say).
+  bool CalibratePacing(const std::function<bool()>& stop = [] { return false; });
 
   const DrawState& State() const { return state_; }
 
@@ -94,11 +98,11 @@ class Graphics {
   DrawState state_;
 };
 
-template <class PresentWithVsync>
-bool FlipPacer::Calibrate(PresentWithVsync present) {
+template <class PresentWithVsync, class Stop>
+bool FlipPacer::Calibrate(PresentWithVsync present, Stop stop) {
   const Millis start = clock_.Millisecs();
   int onRate = 0;
-  while (!usesVsync_ && MillisSince(clock_.Millisecs(), start) < 1000) {
+  while (!usesVsync_ && !stop() && MillisSince(clock_.Millisecs(), start) < 1000) {
     const Millis before = clock_.Millisecs();
     present();
     const int32_t took = MillisSince(clock_.Millisecs(), before);

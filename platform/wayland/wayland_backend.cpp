@@ -124,9 +124,30 @@ struct WaylandBackend::State {
   NoScreen noScreen;
 };
 
+namespace {
+
+// libdecor's objects left standing over a dead connection (see ~State),
+// reachable here until the process ends.
+struct AbandonedTitleBar {
+  libdecor* decor;
+  libdecor_frame* frame;
+};
+std::vector<AbandonedTitleBar> abandonedTitleBars;
+
+}  // namespace
+
 WaylandBackend::State::~State() {
   frames.reset();
   screen.reset();
+  if (decor != nullptr && connection.Failed()) {
+    // libdecor's plugin tears down what it made over the connection, and
+    // over one that failed while it was setting up, what it never finished
+    // making too (it crashes there). A failed connection ends the process:
+    // its title bar is left standing until then.
+    abandonedTitleBars.push_back({decor, frame});
+    decor = nullptr;
+    frame = nullptr;
+  }
   if (frame != nullptr) libdecor_frame_unref(frame);
   if (decor != nullptr) libdecor_unref(decor);
   if (decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(decoration);

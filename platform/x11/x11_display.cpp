@@ -30,8 +30,13 @@ int OnRequestRefused(Display*, XErrorEvent* error) {
   return 0;
 }
 
+// stderr while XOpenDisplay's words are caught, or -1.
+int realStderr = -1;
+
 // Xlib cannot go on once the connection is broken: the run ends here.
 int OnConnectionBroken(Display*) {
+  // Broken while opening: the line goes where the program's lines go.
+  if (realStderr >= 0) dup2(realStderr, STDERR_FILENO);
   if (errors.events != nullptr) {
     errors.events->DisplayGoneAtOnce({DisplayErrorCode::kDisplayLost, "the X server closed the connection"});
   }
@@ -49,7 +54,9 @@ std::string CatchingStderr(Open open) {
   }
   const int saved = dup(STDERR_FILENO);
   dup2(pipeEnds[1], STDERR_FILENO);
+  realStderr = saved;
   open();
+  realStderr = -1;
   dup2(saved, STDERR_FILENO);
   close(saved);
   close(pipeEnds[1]);

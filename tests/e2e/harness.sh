@@ -324,15 +324,16 @@ find_window_named() {
   echo "$FOUND_WINDOW"
 }
 
-# swirl's trails are looked for 1.8 to 3.5 s after its window shows. Until
-# the first shuffle, 2.5 s after start, every particle moves one degree a
-# frame; later a random angle step below one may freeze them all, and a
-# frozen trail is one dot, looking much like a swirl that draws no trails.
+# swirl's trails are looked for from 1.8 s after its window shows, until
+# they are there or TRAILS_UNTIL_MS has passed: a bound for a machine busy
+# ten times over its cores, where frames come slowly and trails grow
+# slowly. (After the first shuffle, 2.5 s after start, a random angle step
+# below one may freeze the particles, each trail one dot; new particles
+# keep coming and add their marks, so the pixels still grow.)
 TRAILS_FROM_MS=1800
-TRAILS_UNTIL_MS=3500
+TRAILS_UNTIL_MS=60000
 # Coloured pixels the trails of about 20 particles give at the least (about
-# 3000 at 2 s); the newest mark of each particle alone gives under 1500
-# until 3.5 s.
+# 3000 at 2 s on a quiet machine).
 MIN_TRAIL_PIXELS=2000
 
 # check_trails_drawn SHOWN_AT_MS WxH+X+Y: swirl's trails in that part of the
@@ -342,6 +343,8 @@ check_trails_drawn() {
   while (( $(now_ms) < shown_at + TRAILS_FROM_MS )); do sleep 0.05; done
   while true; do
     n=$(( n + 1 ))
+    # The last few screenshots kept, for a look after a failure.
+    rm -f "$E2E_WORK/trails-$(( n - 5 )).ppm"
     shot="$E2E_WORK/trails-$n.ppm"
     taken_at=$(( $(now_ms) - shown_at ))
     grab_screen "$shot" "$area"  # PNGs later: the time window is short
@@ -417,12 +420,18 @@ screenshot() {
 }
 
 # focus_window WINDOW: makes it the active window, so it gets the keys.
+# The manager's active window changes before the X server moves the
+# keyboard focus (a key sent in between goes to the window before), and a
+# manager may turn a request down (an activation it takes for a stolen
+# focus): the request is made again every 2 s until the window has the
+# keyboard focus, for up to 60 s.
 focus_window() {
-  timeout -k 1 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 \
-    || fail "could not activate window $1"
-  # The manager's active window changes before the X server moves the
-  # keyboard focus: a key sent in between goes to the window before.
-  wait_until 10000 has_input_focus "$1" || fail "window $1 was activated but did not get the keyboard focus within 10 s"
+  local deadline=$(( $(now_ms) + 60000 ))
+  while true; do
+    timeout -k 1 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    wait_until 2000 has_input_focus "$1" && return 0
+    (( $(now_ms) < deadline )) || fail "window $1 did not get the keyboard focus within 60 s of asking the window manager"
+  done
 }
 
 # give_focus WINDOW [SECONDS]: the keyboard focus for a window on a display

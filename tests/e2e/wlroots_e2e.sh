@@ -198,7 +198,7 @@ check_lost_while_running() {
 start_cage() {
   local name="$1"
   start_compositor "cage-$name" 60 cage -- sh -c 'exec python3 "$1" run "$2.status" "$2.pid" "$3" 2>"$2.log"' \
-    sh "$E2E_TOOL" "$E2E_WORK/cage-$name-runtime/$name" "$SWIRL"
+    sh "$SHARED_E2E_TOOL" "$WL_SHARED/cage-$name-runtime/$name" "$SWIRL"
 }
 
 # In cage's runtime folder: harness.sh's helpers with E2E_WORK pointed there.
@@ -261,6 +261,9 @@ main() {
   e2e_init wlroots
   require_tools sway cage wtype grim swaymsg weston-eventdemo stdbuf setpriv
   wl_user_start
+  SWIRL="$(wl_share "$SWIRL")"
+  WORMS="$(wl_share "$WORMS")"
+  SHARED_E2E_TOOL="$(wl_share "$E2E_TOOL")"
   start_sway
   check_worms_under_sway
   check_swirl_under_sway
