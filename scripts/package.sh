@@ -22,7 +22,7 @@ package_windows() {
   cmake -S "$REPO_ROOT" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$REPO_ROOT/cmake/x86_64-w64-mingw32.cmake" \
     -DDEMOS_TESTS=OFF -DDEMOS_BENCH=OFF \
-    -DDEMOS_NATIVE_MAKE_ICONS="$build_dir/icon-tool/make_icons" >&2
+    -DDEMOS_NATIVE_MAKE_ICONS="$build_dir/icon-tool/tools/make_icons" >&2
   cmake --build "$build_dir" -j2 >&2
   rm -f "$build_dir"/graphics-demos-*-win64.{exe,zip}
   (cd "$build_dir" && cpack -G "NSIS;ZIP") >&2
