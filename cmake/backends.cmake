@@ -22,7 +22,8 @@
 #   DEMOS_TEST_FOLDERS       folders under tests/ holding the backend's own
 #                            tests
 #   DEMOS_CONTRACT_PLACES    the displays the backend contract suite runs
-#                            on (the places of tests/e2e/backend_contract_e2e.sh)
+#                            on (tests/contract: the places of
+#                            backend_contract_e2e.sh, or a browser)
 #   DEMOS_E2E_LABELS         labels every end-to-end test carries besides e2e
 #
 # An entry may also include settings every target needs (compile options,
@@ -37,11 +38,6 @@ else()
   set(demos_default_backend linux)
 endif()
 set(DEMOS_BACKEND "${demos_default_backend}" CACHE STRING "The backend the programs run on")
-# Build folders configured before Linux's backend had its name keep the
-# old one in their cache.
-if(DEMOS_BACKEND STREQUAL "desktop")
-  set_property(CACHE DEMOS_BACKEND PROPERTY VALUE linux)
-endif()
 set_property(CACHE DEMOS_BACKEND PROPERTY STRINGS ${DEMOS_BACKENDS})
 
 # What a backend has unless its entry says otherwise.
@@ -63,6 +59,8 @@ if(DEMOS_BACKEND STREQUAL "linux")
   # (platform/linux_common).
   set(DEMOS_PLATFORM_LIBRARY platform_linux)
   set(DEMOS_PLATFORM_FOLDERS linux_common x11 wayland linux)
+  # The backends' own tests, which need no display (on arm64 too).
+  set(DEMOS_TEST_FOLDERS linux_common x11 wayland)
   set(DEMOS_HAS_BENCHMARKS ON)
   # What runs the built programs here: not for a cross build, whose
   # programs run under an emulator (where GL never finishes) if at all.
@@ -75,7 +73,7 @@ if(DEMOS_BACKEND STREQUAL "linux")
     set(DEMOS_HAS_GL_REFERENCE ON)
     set(DEMOS_HAS_WINDOW_ICONS ON)
     # The real programs on X servers and Wayland compositors.
-    set(DEMOS_TEST_FOLDERS e2e)
+    list(APPEND DEMOS_TEST_FOLDERS e2e)
     set(DEMOS_CONTRACT_PLACES x11 wayland)
   endif()
 elseif(DEMOS_BACKEND STREQUAL "web")
@@ -87,6 +85,7 @@ elseif(DEMOS_BACKEND STREQUAL "web")
   set(DEMOS_EXTRA_FOLDERS pages)  # the pages around the programs
   set(DEMOS_HAS_GOOGLETEST OFF)
   set(DEMOS_TEST_FOLDERS browser)
+  set(DEMOS_CONTRACT_PLACES browser)
 elseif(DEMOS_BACKEND STREQUAL "windows")
   # Win32, cross built with MinGW-w64; the tests run under wine.
   include(${CMAKE_CURRENT_LIST_DIR}/simde-alone.cmake)  # the cross compiler must not see /usr/include
@@ -96,6 +95,7 @@ elseif(DEMOS_BACKEND STREQUAL "windows")
   # the resources are part of the programs, so always.
   set(DEMOS_PACKAGING ${CMAKE_CURRENT_LIST_DIR}/windows-packaging.cmake)
   set(DEMOS_HAS_BENCHMARKS ON)
+  set(DEMOS_TEST_FOLDERS windows)
   set(DEMOS_CONTRACT_PLACES windows)
   set(DEMOS_E2E_LABELS windows)
 else()

@@ -62,7 +62,11 @@ foreach(program swirl worms)
   set_source_files_properties(${windows_dir}/${program}.rc PROPERTIES OBJECT_DEPENDS "${resource_depends}")
 endforeach()
 
-configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${windows_dir}/LICENSE.txt COPYONLY)
+# The licence with CR LF line ends, as the readme beside it and Notepad have them.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+string(REPLACE "\n" "\r\n" licence "${licence}")
+file(WRITE ${windows_dir}/LICENSE.txt "${licence}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
 # The Windows readme (not README.md, which is this repository's), with the
 # line ends Windows' editors expect.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows-readme.txt.in ${windows_dir}/README.txt
@@ -88,6 +92,7 @@ set(CPACK_NSIS_PACKAGE_NAME "Graphics demos")
 set(CPACK_NSIS_DEFINES "Target amd64-unicode
 !define DEMOS_VENDOR_KEY 'Software\\\\${CPACK_PACKAGE_VENDOR}'
 !include '${PROJECT_SOURCE_DIR}/packaging/windows-uninstall.nsh'")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Call un.DemosEndRunningDemos")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\swirl.exe")

@@ -1,6 +1,14 @@
-; What the uninstaller does once everything it installed is gone, so that
-; it leaves nothing behind (included into CPack's installer script by
-; cmake/windows-packaging.cmake, which defines DEMOS_VENDOR_KEY).
+; What the uninstaller does before it deletes the programs, and once
+; everything it installed is gone, so that it leaves nothing behind
+; (included into CPack's installer script by cmake/windows-packaging.cmake,
+; which defines DEMOS_VENDOR_KEY and calls un.DemosEndRunningDemos first).
+;
+; A demo still running keeps its program file from being deleted. The
+; uninstaller ends every demo window first (the class DemoWindow: also of a
+; ZIP's copy) as the session's end does (WM_ENDSESSION: the demo puts the
+; display's mode back and exits), then waits for the programs' files to be
+; free. Where one stays in use, it stops before deleting anything, saying
+; so (in silent mode, exit code 2).
 ;
 ; CPack's uninstaller removes its own registry key below the vendor's, not
 ; the vendor's key it made for it. And to remove the installation folder,
@@ -128,6 +136,62 @@ Function un.DemosDeleteSelfOnceEnded
   System::Free $0
   System::Free $1
   Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; $0 becomes 0 where FILE cannot be written (it is a running program's).
+!macro DemosCheckFree FILE
+  ${If} ${FileExists} "${FILE}"
+    ClearErrors
+    FileOpen $2 "${FILE}" a
+    ${If} ${Errors}
+      StrCpy $0 0
+    ${Else}
+      FileClose $2
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+; Whether every program file of the installation can be written (none is
+; a running program's): $0 is 1 or 0.
+Function un.DemosProgramsFree
+  Push $2
+  StrCpy $0 1
+  !insertmacro DemosCheckFree "$INSTDIR\bin\swirl.exe"
+  !insertmacro DemosCheckFree "$INSTDIR\bin\worms.exe"
+  Pop $2
+FunctionEnd
+
+Function un.DemosEndRunningDemos
+  Push $0
+  Push $1
+  Push $2
+  ; Every demo window told the session ends, for up to 10 s.
+  ${ForEach} $1 1 100 + 1
+    FindWindow $0 "DemoWindow"
+    ${If} $0 = 0
+      ${Break}
+    ${EndIf}
+    ; WM_ENDSESSION with wParam TRUE; a demo that does not answer within
+    ; 5 s is not waited for.
+    System::Call 'user32::SendMessageTimeoutW(p r0, i 0x16, p 1, p 0, i 2, i 5000, *p .r2)'
+    Sleep 100
+  ${Next}
+  ; Then their files, freed once the processes have gone.
+  ${ForEach} $1 1 100 + 1
+    Call un.DemosProgramsFree
+    ${If} $0 = 1
+      ${Break}
+    ${EndIf}
+    Sleep 100
+  ${Next}
+  ${If} $0 = 0
+    MessageBox MB_OK|MB_ICONSTOP "Swirl or worms is still running and could not be ended: close it and uninstall again." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
   Pop $2
   Pop $1
   Pop $0

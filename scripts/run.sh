@@ -25,7 +25,7 @@ set -euo pipefail
 REPO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # shellcheck source=xvfb.sh
 source "$REPO_ROOT/scripts/xvfb.sh"
-BUILD_DIR="$REPO_ROOT/build"
+BUILD_DIR="$REPO_ROOT/build-run"
 OUT_DIR="${RUN_OUT_DIR:-$REPO_ROOT/out}"
 RUN_SECONDS=5
 RECORD=0
@@ -44,9 +44,8 @@ usage() {
   exit 2
 }
 
-# build_demo NAME: the run preset, which shares build/ with the native
-# preset of scripts/test.sh (the same build type, only tests, benchmarks
-# and the package left out), so the two do not rebuild each other's work.
+# build_demo NAME: the run preset (build-run/: the programs alone, tests,
+# benchmarks and the package left out).
 build_demo() {
   local demo="$1"
   (cd "$REPO_ROOT" && cmake --preset run && cmake --build --preset run --target "$demo")

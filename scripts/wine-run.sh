@@ -69,24 +69,28 @@ boot() {
 # stop_session PREFIX: every wine process of the prefix ended. -k ends the
 # prefix's server, and with it every process of the prefix; it fails once no
 # server is left (bounded: a run still starting in the prefix may bring one
-# back).
+# back); -w waits until the last one has gone.
 stop_session() {
   [[ -d "$1" ]] || return 0
   for _ in $(seq 50); do
     WINEPREFIX="$1" wineserver -k 2>/dev/null || break
     sleep 0.1
   done
+  WINEPREFIX="$1" timeout -k 1 10 wineserver -w 2>/dev/null || true
 }
+
+# Wine takes only a prefix's absolute path.
+absolute() { realpath -m "$1"; }
 
 case "$1" in
   --start)
-    start_session "$2"
+    start_session "$(absolute "${2:?usage: wine-run.sh --start PREFIX}")"
     ;;
   --stop)
-    stop_session "$2"
+    stop_session "$(absolute "${2:?usage: wine-run.sh --stop PREFIX}")"
     ;;
   *)
-    prefix="${DEMOS_WINEPREFIX:-}"
+    prefix="${DEMOS_WINEPREFIX:+$(absolute "$DEMOS_WINEPREFIX")}"
     if [[ -z "$prefix" ]]; then
       build="$(dirname "$(realpath "$1")")"
       while [[ "$build" != / && ! -f "$build/CMakeCache.txt" ]]; do build="$(dirname "$build")"; done

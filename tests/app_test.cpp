@@ -125,10 +125,21 @@ TEST_F(AppTest, ReportedKeysFollowTheCoreRules) {
     opened->events.KeyPressed(kKeyEscape, false);
     opened->events.KeyPressed(kKeyEscape, true);
     opened->events.KeyPressed(-1, false);  // untranslatable keys go nowhere
+    opened->events.KeyPressed(96, false);  // nor those the programs cannot name (the keypad's 0)
     opened->onPump = nullptr;
   };
   EXPECT_EQ(app->keyboard().KeyHit(kKeyEscape), 1);
   EXPECT_TRUE(app->keyboard().KeyDown(kKeyEscape));
+  EXPECT_EQ(app->keyboard().KeyHit(96), 0);
+  // Keys down when the focus comes are held, not pressed, whatever else
+  // the platform reports with them.
+  opened->onPump = [] {
+    const int down[] = {'A', 96, -1};
+    opened->events.FocusGained(down);
+    opened->onPump = nullptr;
+  };
+  EXPECT_FALSE(app->keyboard().KeyDown('A'));
+  EXPECT_EQ(app->keyboard().KeyHit('A'), 0);
 }
 
 TEST_F(AppTest, ATerminationRequestEndsTheRunWithItsCode) {

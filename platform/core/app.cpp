@@ -80,6 +80,7 @@ std::unique_ptr<App> App::OpenWith(const char* program, const GraphicsMode& mode
 void App::DisplayLost(bool lost) {
   displayLost_ = lost;
   if (renderer_) renderer_->DisplayLost(lost);
+  if (!lost && frameTail_) frameTail_->Forget();
 }
 
 int App::Exit() {

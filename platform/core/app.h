@@ -106,6 +106,7 @@ class FrameTail : public Screen {
   }
   void Prepare(const FrameView& frame, const FrameDamage& damage, bool vsync) override;
   void Present() override;
+  void Forget() override { screen_.Forget(); }
 
  private:
   Screen& screen_;

@@ -11,33 +11,27 @@
 // OpenBackend (Linux's, in platform/linux, opens Wayland or X11, whichever
 // the session offers).
 //
-// Every backend provides:
-//  [ ] OpenBackend: a display for a GraphicsMode. Depth 0 is an 800 x 600
-//      style window (title "Demo", a close box only, not resizable, its
-//      client area at (32, 32) where the platform lets a client choose);
-//      any other depth is full screen at the asked size (32, then 24, then
-//      16 bits, the refresh nearest the asked one), or, where that mode
-//      cannot be had, the desktop's size with the picture scaled to fit,
-//      aspect kept, centred on black. Both buffers start black and the
-//      arrow pointer is shown (full screen: moved to the centre). Failures
-//      are a DisplayError (display_error.h), never a message of its own.
-//  [ ] A Screen (renderer.h): each finished frame shown exactly as the
-//      compositor made it, updating only the changed box where it can; with
-//      vsync, waiting for the vertical blank where VsyncOffered().
-//  [ ] Now: the monotonic clock in nanoseconds (as finely as the platform
-//      has it); the programs read it as 32-bit wrapping milliseconds.
-//  [ ] PumpEvents: the one place events are taken from the platform (see
-//      below), reporting them through BackendEvents in the core's terms:
-//      platform key codes translated to virtual-key numbers (keys.h),
-//      presses with the platform's auto-repeat flag, releases, focus lost,
-//      focus gained with the keys down at that moment (also once at open);
-//      a full-screen display lost (minimised by a task switch) and back; the
-//      display gone for good (a compositor or X server that went away);
-//      termination requests (signals, a console's Ctrl+C, the session
-//      ending) with the exit code they end the program with.
+// Every backend provides, through OpenBackend, its Backend and its Screen
+// (screen.h; ScreenCopies and a ScreenPort of its own, where it keeps
+// copies). Each backend's header copies these items word for word, ticked
+// [x], or left [ ] with why not on its place:
+//  [ ] Depth 0: an 800 x 600 window titled "Demo", a close box only, not resizable.
+//  [ ] The window's client area at (32, 32).
+//  [ ] Full screen in the asked mode (32, 24 or 16 bits, the refresh nearest the asked one).
+//  [ ] Full screen without that mode: the desktop's size, the picture fitted, aspect kept, centred on black.
+//  [ ] The display's mode back on every way out.
+//  [ ] Both buffers black at the start.
+//  [ ] The arrow pointer shown; in full screen, moved to the centre.
+//  [ ] Every frame shown exactly as the compositor made it, only what changed put.
+//  [ ] Paced flips wait for the vertical blank (VsyncOffered).
+//  [ ] Now: the monotonic clock in nanoseconds; waits wake at their deadline or at an event.
+//  [ ] Keys in virtual-key numbers: presses with the platform's auto-repeat flag, releases.
+//  [ ] The focus lost, and gained with the keys down at that moment (also once at open).
+//  [ ] A full-screen display lost (a task switch minimised it) and back.
+//  [ ] The display gone for good (its server went away) ends the run with one line.
+//  [ ] Termination requests (signals, a console's Ctrl+C, the session ending) end the run with 128 + the signal.
 //  [ ] The close request (the close box, Alt+F4) is ignored.
-//  [ ] Close(exitCode): the program ends; the display mode is restored on
-//      every way out.
+//  [ ] Failures said as a DisplayError (display_error.h), never in the platform's words.
 //
 // What a backend may assume:
 //  - Everything runs on one thread, the program's.
@@ -99,11 +93,21 @@ class BackendEvents {
   void FocusLost() { keys_.FocusLost(); }
   void FocusGained(std::span<const int> keysDown) {
     ++focusGainedReports_;
-    keys_.FocusGained(keysDown);
+    std::vector<int> programKeys;
+    for (int key : keysDown) {
+      if (IsProgramKey(key)) programKeys.push_back(key);
+    }
+    keys_.FocusGained(programKeys);
   }
   // A full-screen display minimised away (true) or back (false): nothing
-  // is drawn or presented between.
-  void DisplayLost(bool lost) { display_.DisplayLost(lost); }
+  // is drawn or presented between, and once it is back the screen puts
+  // the whole picture. Said again, it changes nothing.
+  void DisplayLost(bool lost) {
+    if (lost == displayLost_) return;
+    displayLost_ = lost;
+    display_.DisplayLost(lost);
+  }
+  bool DisplayIsLost() const { return displayLost_; }
   // The display is gone for good: the run ends with this error.
   void DisplayGone(DisplayError error);
   // The same where the platform cannot go back to the program (Xlib ends
@@ -128,6 +132,7 @@ class BackendEvents {
   KeyState& keys_;
   DisplayListener& display_;
   bool ended_ = false;
+  bool displayLost_ = false;
   int exitCode_ = 0;
   bool failed_ = false;
   DisplayError failure_;

@@ -42,6 +42,9 @@ class Screen {
   virtual void Prepare(const FrameView& frame, const FrameDamage& damage, bool vsync) = 0;
   // Shows the frame Prepare readied.
   virtual void Present() = 0;
+  // The display no longer shows the picture presented last (it was lost
+  // and is back, or painted over): the next present shows all of it.
+  virtual void Forget() {}
   // Both steps at once.
   void Show(const FrameView& frame, const FrameDamage& damage, bool vsync) {
     Prepare(frame, damage, vsync);

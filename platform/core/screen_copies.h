@@ -125,7 +125,7 @@ class ScreenCopies : public Screen, private FrameMemory {
 
   // The display no longer shows the picture put last (an exposure, a
   // display back from another program): the next frame is put whole.
-  void Forget() { shownFrame_ = kNoFrame; }
+  void Forget() override { shownFrame_ = kNoFrame; }
   // The display is done reading `buffer` (every buffer).
   void Released(const ScreenBuffer& buffer);
   void ReleasedAll();

@@ -3,37 +3,47 @@
 // build opens it where WAYLAND_DISPLAY reaches a compositor (see
 // platform/linux/open_backend.cpp), X11 otherwise.
 //
-// What it provides on Wayland:
-//  [x] Exact pixels: frames 1:1 on an output of scale 1; on a scaled
-//      output (wl_output scale, or fractional-scale-v1 with a viewport
-//      where offered) the window keeps its apparent size and each picture
-//      pixel becomes a sharp block at whole scales (filtered at others).
-//  [x] The window: title "Demo", 800 x 600 of content that states its one
-//      size (min = max, so tiling compositors float it), a title bar with a
-//      close box from the compositor (xdg-decoration) or, where the
-//      compositor leaves it to the client or offers no xdg-decoration,
-//      drawn by libdecor's plugin. The close request is ignored.
-//  [ ] The window at (32, 32): the compositor places windows; a client
+// The contract's items (backend.h) on Wayland:
+//  [x] Depth 0: an 800 x 600 window titled "Demo", a close box only, not resizable.
+//      (Content that states its one size, min = max, so tiling compositors
+//      float it; the title bar from the compositor (xdg-decoration) or,
+//      where it leaves it to the client or offers none, libdecor's plugin.
+//      On a scaled output the window keeps its apparent size, each picture
+//      pixel a sharp block at whole scales, filtered at others.)
+//  [ ] The window's client area at (32, 32).
+//      Not on this place, because the compositor places windows: a client
 //      cannot.
-//  [x] Full screen (xdg_toplevel.set_fullscreen) at the output's size, the
-//      picture scaled to fit, aspect kept, centred on black; the pointer
-//      hidden over it. No display modes: a client cannot switch them.
-//  [x] Only what changed is copied into a buffer the compositor does not
-//      hold (two or more, reused in step with the core's frames) and
-//      announced with wl_surface.damage_buffer.
-//  [x] Paced presents wait for the surface's frame callback; a hidden
-//      surface that gets none keeps its own pace.
-//  [x] Keys through libxkbcommon, in any order of keymap, enter and
-//      modifiers events: keys down at enter are held, not pressed; leave
-//      is focus lost; no key repeat is a press.
-//  [x] The arrow pointer over the window (the cursor theme, or
-//      libwayland-cursor's own arrow).
-//  [x] SIGINT, SIGTERM and SIGHUP end the run with 128 + the signal; a
-//      compositor that goes away (or a protocol error) ends it at once with
-//      one line saying the display was lost.
-//  [ ] A full-screen display lost and back: xdg-shell tells a client
-//      nothing of the kind before its version 6; a hidden surface just
-//      stops getting frame callbacks.
+//  [ ] Full screen in the asked mode (32, 24 or 16 bits, the refresh nearest the asked one).
+//      Not on this place, because a client cannot switch display modes.
+//  [x] Full screen without that mode: the desktop's size, the picture fitted, aspect kept, centred on black.
+//      (xdg_toplevel.set_fullscreen, at the output's size.)
+//  [ ] The display's mode back on every way out.
+//      Not on this place, because it never changes it.
+//  [x] Both buffers black at the start.
+//  [ ] The arrow pointer shown; in full screen, moved to the centre.
+//      Not on this place in full screen, because a client cannot move the
+//      pointer: it is hidden over the picture there. Over the window, the
+//      cursor theme's arrow (or libwayland-cursor's own).
+//  [x] Every frame shown exactly as the compositor made it, only what changed put.
+//      (ShmScreen: drawn in the shared-memory buffers at scale 1, never one
+//      the compositor holds; wl_surface.damage_buffer.)
+//  [x] Paced flips wait for the vertical blank (VsyncOffered).
+//      (The surface's frame callback; a hidden surface that gets none keeps
+//      its own pace.)
+//  [x] Now: the monotonic clock in nanoseconds; waits wake at their deadline or at an event.
+//  [x] Keys in virtual-key numbers: presses with the platform's auto-repeat flag, releases.
+//      (libxkbcommon, in any order of keymap, enter and modifiers events;
+//      the compositor's key repeat is never a press.)
+//  [x] The focus lost, and gained with the keys down at that moment (also once at open).
+//  [ ] A full-screen display lost (a task switch minimised it) and back.
+//      Not on this place, because xdg-shell tells a client nothing of the
+//      kind before its version 6: a hidden surface just stops getting frame
+//      callbacks.
+//  [x] The display gone for good (its server went away) ends the run with one line.
+//      (Also a protocol error; at any request, start-up included.)
+//  [x] Termination requests (signals, a console's Ctrl+C, the session ending) end the run with 128 + the signal.
+//  [x] The close request (the close box, Alt+F4) is ignored.
+//  [x] Failures said as a DisplayError (display_error.h), never in the platform's words.
 #pragma once
 
 #include <memory>

@@ -45,7 +45,9 @@ int VirtualKeyForName(std::string_view key) {
 }  // namespace
 
 int VirtualKeyForBrowser(int keyCode, std::string_view key) {
-  if (keyCode != 0) return IsProgramKey(keyCode) ? keyCode : -1;
+  // keyCode is the virtual-key number; which of them the programs can name
+  // is the core's to say (BackendEvents).
+  if (keyCode != 0) return keyCode;
   return VirtualKeyForName(key);
 }
 

@@ -17,10 +17,10 @@ enum class KeyEventKind : int {
   kFocusGained = 5,  // the page got the focus back (no key)
 };
 
-// The virtual-key number of a key event, or -1 for keys the programs
-// cannot name. `keyCode` is KeyboardEvent.keyCode, which uses the
-// virtual-key numbers; events made by scripts carry only `key`
-// (KeyboardEvent.key), and keyCode 0.
+// The virtual-key number of a key event, or -1 for a name that stands for
+// none. `keyCode` is KeyboardEvent.keyCode, which uses the virtual-key
+// numbers; events made by scripts carry only `key` (KeyboardEvent.key),
+// and keyCode 0.
 int VirtualKeyForBrowser(int keyCode, std::string_view key);
 
 }  // namespace platform::web

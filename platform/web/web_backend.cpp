@@ -5,27 +5,52 @@
 // The programs keep their blocking frame loops. The page's JavaScript runs
 // only while the program waits, so every wait here suspends the program
 // (Asyncify unwinds its stack) and lets the browser run its event loop:
-// timers, input, painting. What it provides in the browser:
-//  [x] Exact pixels: the latest finished frame put into the canvas at the
-//      browser's refresh (requestAnimationFrame), what changed since the
-//      last refresh (putImageData, or a WebGL texture with ?present=webgl),
-//      shown 1:1, while the program keeps its own pace. A full-screen
-//      program's canvas is the page's size in device pixels, its picture
-//      scaled to fit here (ScreenCopies), aspect kept, centred on black, so
-//      the browser never scales it; and the browser's full screen on a
-//      click or F.
-//  [x] The browser gets the thread at least once a frame (the core's pump
-//      gives a late frame a wait of 0); nothing is caught up after a stall.
-//  [x] Keys: keydown (with the browser's repeat flag), keyup, the page
-//      losing the focus and getting it (also once at open; the browser
-//      tells no keys held then: a key held since shows itself as an
-//      auto-repeat, which the core's key state ignores).
-//  [ ] No vertical blank to wait for: paced flips are the core's.
-//  [ ] No offscreen drawing: a page always has its canvas.
-//  [x] The browser's monotonic clock (performance.now), read by the
-//      programs as 32-bit wrapping milliseconds as on the desktop; waits to
-//      a deadline are timeouts of whole milliseconds.
-//  [x] When the program ends the page keeps its last frame and says so.
+// timers, input, painting. The page keeps its last frame when the program
+// ends, and says so.
+//
+// The contract's items (backend.h) in a browser:
+//  [x] Depth 0: an 800 x 600 window titled "Demo", a close box only, not resizable.
+//      (An 800 x 600 canvas; the page's title and the browser's tab are the
+//      window's.)
+//  [ ] The window's client area at (32, 32).
+//      Not on this place, because the page lays its canvas out.
+//  [ ] Full screen in the asked mode (32, 24 or 16 bits, the refresh nearest the asked one).
+//      Not on this place, because a page cannot switch display modes.
+//  [x] Full screen without that mode: the desktop's size, the picture fitted, aspect kept, centred on black.
+//      (A canvas of the page's size in device pixels, the picture fitted
+//      here (ScreenCopies), so the browser never scales it; the browser's
+//      full screen on a click or F.)
+//  [ ] The display's mode back on every way out.
+//      Not on this place, because it never changes it.
+//  [x] Both buffers black at the start.
+//  [ ] The arrow pointer shown; in full screen, moved to the centre.
+//      Not on this place in full screen, because a page cannot move the
+//      pointer; the browser's own is shown.
+//  [x] Every frame shown exactly as the compositor made it, only what changed put.
+//      (The latest finished frame put at the browser's refresh, what
+//      changed since the last refresh: putImageData, or a WebGL texture with
+//      ?present=webgl. A window's frames are drawn where the page reads
+//      them.)
+//  [ ] Paced flips wait for the vertical blank (VsyncOffered).
+//      Not on this place, because a page's program cannot wait for it:
+//      paced flips are the core's.
+//  [x] Now: the monotonic clock in nanoseconds; waits wake at their deadline or at an event.
+//      (performance.now; waits to a deadline are timeouts of whole
+//      milliseconds, and the browser gets the thread at least once a
+//      frame.)
+//  [x] Keys in virtual-key numbers: presses with the platform's auto-repeat flag, releases.
+//  [x] The focus lost, and gained with the keys down at that moment (also once at open).
+//      (The browser tells no keys held then: a key held since shows itself
+//      as an auto-repeat, which the core's key state ignores.)
+//  [ ] A full-screen display lost (a task switch minimised it) and back.
+//      Not on this place, because a hidden page just gets no refreshes.
+//  [ ] The display gone for good (its server went away) ends the run with one line.
+//      Not on this place, because a page outlives its program.
+//  [ ] Termination requests (signals, a console's Ctrl+C, the session ending) end the run with 128 + the signal.
+//      Not on this place, because a page gets none: closing the tab ends it.
+//  [ ] The close request (the close box, Alt+F4) is ignored.
+//      Not on this place, because a page has none: closing its tab ends it.
+//  [x] Failures said as a DisplayError (display_error.h), never in the platform's words.
 #include <emscripten.h>
 
 #include <array>

@@ -166,7 +166,6 @@ class WindowsBackend : public Backend {
   void HandlePendingMessages();
   void CheckConsole();
   void ReportKeysHeldNow();
-  void SetDisplayLost(bool lost);
   // Full screen moves the pointer to the centre once the window is in the
   // foreground. Wine moves it only for the active program, and not at all
   // when its cached position (which may not have seen the pointer move
@@ -187,7 +186,6 @@ class WindowsBackend : public Backend {
   HANDLE waitTimer_ = nullptr;
   bool timerPeriodSet_ = false;
   bool vsyncOffered_ = false;
-  bool displayLost_ = false;
   bool closed_ = false;
   bool pointerToCentre_ = false;
   RECT screenRect_{};  // the client area on the desktop
@@ -375,22 +373,22 @@ LRESULT WindowsBackend::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // and this window minimised; coming back puts the mode back.
       if (FullScreen()) {
         if (wParam == FALSE) {
-          SetDisplayLost(true);
+          events_.DisplayLost(true);
           modeSwitch_.Leave();
           ShowWindow(window_, SW_MINIMIZE);
-        } else if (displayLost_) {
+        } else if (events_.DisplayIsLost()) {
           modeSwitch_.Reenter();
           ShowWindow(window_, SW_RESTORE);
           SetWindowPos(window_, HWND_TOPMOST, screenRect_.left, screenRect_.top,
                        screenRect_.right - screenRect_.left, screenRect_.bottom - screenRect_.top, 0);
-          SetDisplayLost(false);
+          events_.DisplayLost(false);
         }
       }
       break;
     case WM_PAINT: {
       PAINTSTRUCT paint;
       const HDC dc = BeginPaint(window_, &paint);
-      if (screen_ != nullptr && !displayLost_) screen_->Repaint(dc);
+      if (screen_ != nullptr && !events_.DisplayIsLost()) screen_->Repaint(dc);
       EndPaint(window_, &paint);
       return 0;
     }
@@ -444,16 +442,9 @@ LRESULT WindowsBackend::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void WindowsBackend::ReportKeysHeldNow() {
   std::vector<int> held;
   for (int key = 0; key < kKeyCount; ++key) {
-    if (IsProgramKey(key) && (GetAsyncKeyState(key) & 0x8000) != 0) held.push_back(key);
+    if ((GetAsyncKeyState(key) & 0x8000) != 0) held.push_back(key);
   }
   events_.FocusGained(held);
-}
-
-void WindowsBackend::SetDisplayLost(bool lost) {
-  if (lost == displayLost_) return;
-  displayLost_ = lost;
-  if (!lost && frames_ != nullptr) frames_->Forget();
-  events_.DisplayLost(lost);
 }
 
 void WindowsBackend::CheckConsole() {

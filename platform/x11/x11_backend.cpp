@@ -69,7 +69,8 @@ struct X11Backend::State {
   // Handles every event the server has sent, and what ends the run.
   void TakePending();
   // A full-screen window that lost the focus is minimised, the desktop's
-  // mode back; shown again, it takes its mode again.
+  // mode back; shown again, it takes its mode again (the rest is the
+  // core's: BackendEvents::DisplayLost).
   void SetDisplayLost(bool lost);
   void CentrePointer();
   void GrabKeyboard();
@@ -86,7 +87,6 @@ struct X11Backend::State {
   std::unique_ptr<ScreenCopies> frames;
   std::unique_ptr<X11Keyboard> keyboard;
   bool mapped = false;
-  bool displayLost = false;
   bool closed = false;
 };
 
@@ -172,14 +172,12 @@ void X11Backend::State::Close() {
 }
 
 void X11Backend::State::SetDisplayLost(bool lost) {
-  if (lost == displayLost) return;
-  displayLost = lost;
+  if (lost == events.DisplayIsLost()) return;
   if (lost) {
     modes->Leave();
     if (managed) XIconifyWindow(display->Get(), window->Get(), DefaultScreen(display->Get()));
   } else {
     modes->Enter(mode);
-    frames->Forget();
   }
   events.DisplayLost(lost);
 }

@@ -1,6 +1,6 @@
 // Runs the backend contract suite (tests/contract/) on the web backend, in
 // headless Chromium, playing the part the other places' runners play
-// (tests/e2e/backend_contract_e2e.sh): the suite and this script talk
+// (tests/contract/backend_contract_e2e.sh): the suite and this script talk
 // through files in the page's memory file system (/runner). It holds a key
 // down, with the browser's auto-repeats, once the suite is ready for it,
 // and opens the page once more without a canvas for the failed open.

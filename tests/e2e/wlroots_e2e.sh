@@ -264,6 +264,7 @@ main() {
   SWIRL="$(wl_share "$SWIRL")"
   WORMS="$(wl_share "$WORMS")"
   SHARED_E2E_TOOL="$(wl_share "$E2E_TOOL")"
+  wl_share "$E2E_DIR/pictures.py" >/dev/null  # which the tool imports
   start_sway
   check_worms_under_sway
   check_swirl_under_sway

@@ -4,8 +4,8 @@
 # Windows readme (CR LF line ends) installed and in the ZIP as the build
 # wrote it, the installed swirl run (its window shows, Escape ends it with
 # status 0), then uninstalled silently (the uninstaller in the
-# installation folder, as Windows' Apps settings run it) with nothing of it
-# left: the prefix's files and registry are compared before the install
+# installation folder, as Windows' Apps settings run it) while swirl runs
+# again, which the uninstaller ends first, with nothing of it left: the prefix's files and registry are compared before the install
 # and after the uninstall, and whatever is new fails the test (the
 # uninstaller's copy of itself in Temp, an empty vendor key, a file marked
 # for deletion at the next restart).
@@ -13,7 +13,7 @@
 # windows` builds the installer), or --installer PATH/TO/installer.exe
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/harness.sh"
 
 INSTALLER=""
 WINE_RUN="$E2E_DIR/../../scripts/wine-run.sh"
@@ -73,7 +73,7 @@ check_readme() {
 archive = zipfile.ZipFile(sys.argv[1])
 names = [n for n in archive.namelist() if n.split("/")[-1] == "README.txt"]
 sys.stdout.buffer.write(archive.read(names[0]) if len(names) == 1 else b"")' "$zip" >"$packed"
-  bash "$E2E_DIR/../check_windows_readme.sh" "$written" "$1/README.txt" "$packed" >"$E2E_WORK/readme.log" 2>&1 \
+  bash "$E2E_DIR/../windows/check_windows_readme.sh" "$written" "$1/README.txt" "$packed" >"$E2E_WORK/readme.log" 2>&1 \
     || fail "the readme: $(cat "$E2E_WORK/readme.log")"
   note "README.txt: the Windows readme with CR LF line ends, installed and in $(basename "$zip")"
 }
@@ -121,11 +121,18 @@ main() {
   [[ "$status" == "exit 0" ]] || fail "the installed swirl should exit with status 0 after Escape, got: $status"
   note "installed swirl ran; Escape: exit 0"
 
-  # The uninstaller copies itself to Temp, runs the copy and returns at
-  # once; the copy is deleted once it has ended. Nothing new on drive C:
-  # is the sign that all that has finished.
+  # Uninstalled while swirl runs: the uninstaller ends it (as the session's
+  # end does) before it deletes the programs. The uninstaller copies itself
+  # to Temp, runs the copy and returns at once; the copy is deleted once it
+  # has ended. Nothing new on drive C: is the sign that all that has
+  # finished.
+  start_program swirl-running 120 bash "$WINE_RUN" "$dir/bin/swirl.exe"
+  find_window_named Demo >/dev/null
   timeout -k 2 60 bash "$WINE_RUN" "$dir/Uninstall.exe" /S >"$E2E_WORK/uninstall.log" 2>&1 \
     || fail "the silent uninstall failed: $(tail -n 5 "$E2E_WORK/uninstall.log")"
+  status="$(wait_for_end swirl-running 60000)"
+  [[ "$status" == "exit 143" ]] || fail "the uninstall should end the running swirl as the session's end does (143), got: $status"
+  note "uninstalled while swirl ran: swirl ended ($status)"
   deadline=$(( $(now_ms) + 60000 ))
   while [[ -n "$(files_added)" ]]; do
     (( $(now_ms) < deadline )) || fail "60 s after the uninstall, left on drive C: $(files_added | head -n 10 | tr '\n' ' ')"

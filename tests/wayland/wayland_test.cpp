@@ -7,26 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "linux_common/keysyms.h"
 #include "wayland/wayland_keyboard.h"
 
 using namespace platform;
 
 namespace {
-
-// Keys --------------------------------------------------------------------
-
-TEST(KeysymTable, TranslatesTheProgramsKeys) {
-  const std::pair<uint32_t, int> cases[] = {
-      {XKB_KEY_Escape, kKeyEscape}, {XKB_KEY_a, 'A'},          {XKB_KEY_Z, 'Z'},
-      {XKB_KEY_z, 'Z'},             {XKB_KEY_0, '0'},          {XKB_KEY_9, '9'},
-      {XKB_KEY_F1, kKeyF1},         {XKB_KEY_F12, kKeyF12},    {XKB_KEY_space, kKeySpace},
-      {XKB_KEY_Return, kKeyEnter},  {XKB_KEY_Shift_R, kKeyShift}, {XKB_KEY_Control_L, kKeyControl},
-      {XKB_KEY_Alt_L, kKeyAlt},     {XKB_KEY_Left, kKeyLeft},  {XKB_KEY_Down, kKeyDown},
-      {XKB_KEY_F13, -1},            {XKB_KEY_eacute, -1},      {XKB_KEY_NoSymbol, -1},
-  };
-  for (const auto& [keysym, key] : cases) EXPECT_EQ(VirtualKeyForKeysym(keysym), key) << keysym;
-}
 
 // A keymap as a compositor sends it: a desktop's (evdev codes, US layout),
 // or a virtual keyboard's with just the keys it types (as wtype makes one:

@@ -18,8 +18,8 @@
 # Usage: backend_contract_e2e.sh PLACE PATH/TO/backend_contract_test[.exe]
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/wayland_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/harness.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/wayland_lib.sh"
 
 PLACE="${1:?usage: backend_contract_e2e.sh x11|wayland|windows PATH/TO/backend_contract_test}"
 SUITE="${2:?usage: backend_contract_e2e.sh x11|wayland|windows PATH/TO/backend_contract_test}"

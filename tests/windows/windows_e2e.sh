@@ -33,8 +33,8 @@
 # Usage: windows_e2e.sh PATH/TO/swirl.exe PATH/TO/worms.exe
 set -euo pipefail
 
-source "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
-source "$(dirname "${BASH_SOURCE[0]}")/worms_lib.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/harness.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../e2e/worms_lib.sh"
 
 SWIRL="${1:?usage: windows_e2e.sh PATH/TO/swirl.exe PATH/TO/worms.exe}"
 WORMS="${2:?usage: windows_e2e.sh PATH/TO/swirl.exe PATH/TO/worms.exe}"

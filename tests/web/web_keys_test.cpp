@@ -18,9 +18,10 @@ TEST(WebKeys, BrowserKeysAsVirtualKeyNumbers) {
       {112, "F1", 112}, {123, "F12", 123}, {8, "", 8}, {9, "", 9}, {13, "", 13}, {16, "", 16},
       {17, "", 17}, {18, "", 18}, {32, " ", 32}, {37, "", 37}, {38, "", 38}, {39, "", 39},
       {40, "", 40},
-      // Keypad digits, F13, punctuation, Caps Lock, Delete, the Windows key.
-      {96, "0", -1}, {105, "9", -1}, {124, "F13", -1}, {186, ";", -1}, {20, "CapsLock", -1},
-      {46, "Delete", -1}, {91, "Meta", -1},
+      // Keypad digits, F13, punctuation, Caps Lock, Delete, the Windows key:
+      // their numbers too (the core drops those the programs cannot name).
+      {96, "0", 96}, {105, "9", 105}, {124, "F13", 124}, {186, ";", 186}, {20, "CapsLock", 20},
+      {46, "Delete", 46}, {91, "Meta", 91},
       // Events made by scripts carry only the name.
       {0, "Escape", 27}, {0, "Esc", 27}, {0, "Enter", 13}, {0, " ", 32}, {0, "Spacebar", 32},
       {0, "ArrowLeft", 37}, {0, "Down", 40}, {0, "Shift", 16}, {0, "Control", 17},
