@@ -13,6 +13,9 @@
 #   DEMOS_HAS_BENCHMARKS     bench/ builds here (with DEMOS_BENCH)
 #   DEMOS_HAS_GOOGLETEST     the GoogleTest suites (core, compositor, the
 #                            programs' logic) build and run here
+#   DEMOS_HAS_SAVERS         the demos' screen savers build here
+#                            (core/saver.h; the backend reads their
+#                            requests)
 #   DEMOS_HAS_WINDOW_ICONS   the programs carry their icon, for the windows
 #                            they open (X11's _NET_WM_ICON), drawn by
 #                            tools/make_icons.cpp at build time
@@ -49,6 +52,7 @@ set(DEMOS_HAS_BENCHMARKS OFF)
 set(DEMOS_HAS_GOOGLETEST ON)
 set(DEMOS_HAS_GL_REFERENCE OFF)
 set(DEMOS_HAS_WINDOW_ICONS OFF)
+set(DEMOS_HAS_SAVERS OFF)
 set(DEMOS_TEST_FOLDERS "")
 set(DEMOS_CONTRACT_PLACES "")
 set(DEMOS_E2E_LABELS "")
@@ -62,6 +66,7 @@ if(DEMOS_BACKEND STREQUAL "linux")
   # The backends' own tests, which need no display (on arm64 too).
   set(DEMOS_TEST_FOLDERS linux_common x11 wayland)
   set(DEMOS_HAS_BENCHMARKS ON)
+  set(DEMOS_HAS_SAVERS ON)  # XScreenSaver display modes, on X11
   # What runs the built programs here: not for a cross build, whose
   # programs run under an emulator (where GL never finishes) if at all.
   if(NOT CMAKE_CROSSCOMPILING)
@@ -95,6 +100,7 @@ elseif(DEMOS_BACKEND STREQUAL "windows")
   # the resources are part of the programs, so always.
   set(DEMOS_PACKAGING ${CMAKE_CURRENT_LIST_DIR}/windows-packaging.cmake)
   set(DEMOS_HAS_BENCHMARKS ON)
+  set(DEMOS_HAS_SAVERS ON)  # .scr files
   set(DEMOS_TEST_FOLDERS windows)
   set(DEMOS_CONTRACT_PLACES windows)
   set(DEMOS_E2E_LABELS windows)

@@ -7,6 +7,11 @@
 #   share/icons/hicolor/<N>x<N>/apps/swirl.png, worms.png
 #   share/man/man6/swirl.6.gz, worms.6.gz
 #   share/doc/graphics-demos/copyright
+#   libexec/xscreensaver/graphics-demos-swirl, graphics-demos-worms
+#   share/xscreensaver/config/graphics-demos-swirl.xml, graphics-demos-worms.xml
+#     (the screen savers: XScreenSaver's display modes and their settings,
+#     where Debian's xscreensaver runs and lists them, under names of their
+#     own beside those xscreensaver-data ships)
 #
 # The icons are drawn at build time by tools/make_icons.cpp from the
 # programs' own logic, so they always show what the programs draw.
@@ -55,6 +60,10 @@ endforeach()
 install(DIRECTORY ${icon_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 install(FILES ${DEMOS_PACKAGING_DIR}/copyright
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${DEMOS_PACKAGE_NAME})
+install(TARGETS swirl_saver worms_saver RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver)
+install(FILES ${DEMOS_PACKAGING_DIR}/xscreensaver/graphics-demos-swirl.xml
+              ${DEMOS_PACKAGING_DIR}/xscreensaver/graphics-demos-worms.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
 
 # The Debian package.
 set(CPACK_GENERATOR DEB)
@@ -67,7 +76,7 @@ set(CPACK_PACKAGE_DESCRIPTION
   "swirl: glowing particles orbit a tilting ring in an 800 x 600 window, each
 leaving a fading trail. worms: six colour-cycling worms paint glowing tracks
 over the whole screen at 1024 x 768. Both draw on the CPU and need an X11
-or Wayland desktop with OpenGL (Mesa's software OpenGL is enough).")
+or Wayland desktop. Both are also XScreenSaver display modes.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -78,8 +87,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What the programs load at run time rather than link: on Wayland, the
 # plugin that draws swirl's title bar and close box (compositors such as
-# weston and GNOME draw none for their clients); Mesa's OpenGL drivers
-# (software OpenGL when there is no GPU).
+# weston and GNOME draw none for their clients).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libdecor-0-plugin-1-cairo")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri")
+# What runs the display modes.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xscreensaver")
 include(CPack)

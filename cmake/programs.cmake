@@ -19,3 +19,24 @@ function(demos_program name demo)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${demo}_logic ${DEMOS_PLATFORM_LIBRARY})
 endfunction()
+
+# demos_saver(DEMO): the demo's screen saver (core/saver.h), where the
+# backend has them (DEMOS_HAS_SAVERS): the target DEMO_saver, built from
+# the demo's saver.cpp, in the file its platform looks for: an
+# XScreenSaver display mode graphics-demos-DEMO (names of its own beside
+# the modes Debian ships), a Windows Demo.scr.
+function(demos_saver demo)
+  if(NOT DEMOS_HAS_SAVERS)
+    return()
+  endif()
+  add_executable(${demo}_saver saver.cpp)
+  target_link_libraries(${demo}_saver PRIVATE ${demo}_logic ${DEMOS_PLATFORM_LIBRARY})
+  if(WIN32)
+    string(SUBSTRING ${demo} 0 1 first)
+    string(SUBSTRING ${demo} 1 -1 rest)
+    string(TOUPPER ${first} first)
+    set_target_properties(${demo}_saver PROPERTIES OUTPUT_NAME ${first}${rest} SUFFIX .scr)
+  else()
+    set_target_properties(${demo}_saver PROPERTIES OUTPUT_NAME graphics-demos-${demo})
+  endif()
+endfunction()

@@ -4,6 +4,8 @@
 # an uninstaller) and a plain ZIP:
 #
 #   bin/swirl.exe, bin/worms.exe
+#   bin/Swirl.scr, bin/Worms.scr (the screen savers; the installer also
+#     puts them in System32, where the Screen Saver settings list them)
 #   LICENSE.txt, README.txt
 #
 # The icons are the ones the desktop build draws (tools/make_icons.cpp, run
@@ -38,29 +40,52 @@ endif()
 string(REPLACE "." "," version_commas "${DEMOS_VERSION},0")
 set(version_quad "${DEMOS_VERSION}.0")
 set(version "${DEMOS_VERSION}")
-foreach(program swirl worms)
+# demos_windows_resources(TARGET DEMO DESCRIPTION): TARGET's manifest, DEMO's
+# icon and the version information.
+function(demos_windows_resources target demo description)
   # GUI programs: started from Explorer or the Start menu, Windows opens no
   # console window for them; started from a console they join it (see
   # platform/windows/windows_backend.cpp).
-  set_target_properties(${program} PROPERTIES WIN32_EXECUTABLE ON)
-  if(program STREQUAL "swirl")
-    set(description "swirl: a particle swirl")
-  else()
-    set(description "worms: six worms paint the screen")
+  set_target_properties(${target} PROPERTIES WIN32_EXECUTABLE ON)
+  get_target_property(name ${target} OUTPUT_NAME)
+  if(NOT name)
+    set(name ${target})
   endif()
-  set(manifest ${windows_dir}/${program}.manifest)
+  get_target_property(suffix ${target} SUFFIX)
+  if(NOT suffix)
+    set(suffix .exe)
+  endif()
+  set(program ${name})
+  set(file_name ${name}${suffix})
+  set(manifest ${windows_dir}/${target}.manifest)
   configure_file(${PROJECT_SOURCE_DIR}/packaging/windows.manifest.in ${manifest} @ONLY)
   set(icon_line "")
   set(resource_depends ${manifest})
   if(DEMOS_NATIVE_MAKE_ICONS)
-    set(icon_line "1 ICON \"${icon_dir}/${program}.ico\"")
-    list(APPEND resource_depends ${icon_dir}/${program}.ico)
-    add_dependencies(${program} windows_icons)
+    set(icon_line "1 ICON \"${icon_dir}/${demo}.ico\"")
+    list(APPEND resource_depends ${icon_dir}/${demo}.ico)
+    add_dependencies(${target} windows_icons)
   endif()
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows.rc.in ${windows_dir}/${program}.rc @ONLY)
-  target_sources(${program} PRIVATE ${windows_dir}/${program}.rc)
-  set_source_files_properties(${windows_dir}/${program}.rc PROPERTIES OBJECT_DEPENDS "${resource_depends}")
-endforeach()
+  # A screen saver's name in the Screen Saver settings: its string 1.
+  set(strings_block "")
+  if(suffix STREQUAL ".scr")
+    set(strings_block "STRINGTABLE\nBEGIN\n  1 \"${name}\"\nEND")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/windows.rc.in ${windows_dir}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${windows_dir}/${target}.rc)
+  set_source_files_properties(${windows_dir}/${target}.rc PROPERTIES OBJECT_DEPENDS "${resource_depends}")
+endfunction()
+demos_windows_resources(swirl swirl "swirl: a particle swirl")
+demos_windows_resources(worms worms "worms: six worms paint the screen")
+demos_windows_resources(swirl_saver swirl "Swirl: the swirl screen saver")
+demos_windows_resources(worms_saver worms "Worms: the worms screen saver")
+
+# The screen savers: beside the programs, and where Windows' Screen Saver
+# settings look for them (System32, $SYSDIR to the 64-bit installer).
+install(TARGETS swirl_saver worms_saver RUNTIME DESTINATION bin)
+set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "
+  CopyFiles /SILENT '$INSTDIR\\bin\\Swirl.scr' '$SYSDIR\\Swirl.scr'
+  CopyFiles /SILENT '$INSTDIR\\bin\\Worms.scr' '$SYSDIR\\Worms.scr'")
 
 # The licence with CR LF line ends, as the readme beside it and Notepad have them.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
@@ -92,7 +117,9 @@ set(CPACK_NSIS_PACKAGE_NAME "Graphics demos")
 set(CPACK_NSIS_DEFINES "Target amd64-unicode
 !define DEMOS_VENDOR_KEY 'Software\\\\${CPACK_PACKAGE_VENDOR}'
 !include '${PROJECT_SOURCE_DIR}/packaging/windows-uninstall.nsh'")
-set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Call un.DemosEndRunningDemos")
+set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Call un.DemosEndRunningDemos
+  Delete '$SYSDIR\\Swirl.scr'
+  Delete '$SYSDIR\\Worms.scr'")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\\\swirl.exe")

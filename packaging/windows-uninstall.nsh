@@ -161,6 +161,10 @@ Function un.DemosProgramsFree
   StrCpy $0 1
   !insertmacro DemosCheckFree "$INSTDIR\bin\swirl.exe"
   !insertmacro DemosCheckFree "$INSTDIR\bin\worms.exe"
+  !insertmacro DemosCheckFree "$INSTDIR\bin\Swirl.scr"
+  !insertmacro DemosCheckFree "$INSTDIR\bin\Worms.scr"
+  !insertmacro DemosCheckFree "$SYSDIR\Swirl.scr"
+  !insertmacro DemosCheckFree "$SYSDIR\Worms.scr"
   Pop $2
 FunctionEnd
 
@@ -188,7 +192,7 @@ Function un.DemosEndRunningDemos
     Sleep 100
   ${Next}
   ${If} $0 = 0
-    MessageBox MB_OK|MB_ICONSTOP "Swirl or worms is still running and could not be ended: close it and uninstall again." /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "Swirl or worms (or its screen saver) is still running and could not be ended: close it and uninstall again." /SD IDOK
     SetErrorLevel 2
     Quit
   ${EndIf}

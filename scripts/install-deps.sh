@@ -111,6 +111,8 @@ PROFILE_desktop_tests=(
   grim                  # screenshots of wlroots compositors
   passwd                # useradd: sway and cage refuse to run as root
   tigervnc-standalone-server  # Xtigervnc: a VNC server's display modes
+  xscreensaver          # the daemon that runs the display modes
+  xscreensaver-data     # with display modes of its own (a swirl) to install beside
 )
 # arm64 libraries beside the host's (multiarch; their amd64 twins are kept
 # at the same version), and qemu to run the tests.

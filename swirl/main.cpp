@@ -5,8 +5,5 @@
 int main() {
   auto app = platform::App::Open("swirl", platform::GraphicsMode{800, 600, 0, 60});
   if (app == nullptr) return 1;
-  swirl::Swirl demo(app->graphics(), app->clock(), app->keyboard(), app->random());
-  while (demo.Frame() && app->Running()) {
-  }
-  return app->Exit();
+  return platform::RunDemo<swirl::Swirl>(*app);
 }

@@ -2,6 +2,7 @@
 // backend's reports do to a run, and how failures reach the user.
 #include "core/app.h"
 #include "core/timer.h"
+#include "support/simulated_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -13,45 +14,11 @@ using namespace platform;
 
 namespace {
 
-// A backend whose clock moves only when the program waits, and whose pump
-// plays scripted reports.
-class SimulatedBackend : public Backend, public Screen {
- public:
-  explicit SimulatedBackend(BackendEvents& events) : events(events) {}
-  Screen& FrameScreen() override { return *this; }
-  bool VsyncOffered() const override { return vsync; }
-  Nanos Now() override { return now; }
-  // Logs waits in whole milliseconds from now.
-  void PumpEvents(Nanos deadline) override {
-    log.push_back(deadline == kPollOnly ? "poll" : "wait " + std::to_string((deadline - now) / kNanosPerMilli));
-    if (onPump) onPump();
-    if (deadline > now) now = deadline;
-  }
-  void Prepare(const FrameView&, const FrameDamage&, bool) override { log.push_back("prepare"); }
-  void Present() override { log.push_back("present"); }
-  void Close(int exitCode) override { closedWith = exitCode; }
+using platform::testing::OpenSimulated;
+using platform::testing::SimulatedBackend;
 
-  BackendEvents& events;
-  bool vsync = false;
-  Nanos now = 1000 * kNanosPerMilli;
-  std::vector<std::string> log;
-  std::function<void()> onPump;
-  static inline int closedWith = -1;
-};
-
-SimulatedBackend* opened = nullptr;
-bool failOpen = false;
-
-std::unique_ptr<Backend> OpenSimulated(const GraphicsMode&, const BackendOptions&, BackendEvents& events,
-                                       DisplayError& error) {
-  if (failOpen) {
-    error = {DisplayErrorCode::kNoDisplay, "neither DISPLAY nor WAYLAND_DISPLAY is set"};
-    return nullptr;
-  }
-  auto backend = std::make_unique<SimulatedBackend>(events);
-  opened = backend.get();
-  return backend;
-}
+SimulatedBackend*& opened = SimulatedBackend::opened;
+bool& failOpen = SimulatedBackend::failOpen;
 
 class AppTest : public ::testing::Test {
  protected:

@@ -6,8 +6,5 @@ int main() {
   auto app = platform::App::Open(
       "worms", platform::GraphicsMode{worms::kScreenWidth, worms::kScreenHeight, 32, 60});
   if (app == nullptr) return 1;
-  worms::Worms painter(app->graphics(), app->clock(), app->keyboard(), app->random());
-  while (painter.Frame() && app->Running()) {
-  }
-  return app->Exit();
+  return platform::RunDemo<worms::Worms>(*app);
 }

@@ -54,6 +54,7 @@ App::~App() {
 std::unique_ptr<App> App::OpenWith(const char* program, const GraphicsMode& mode,
                                    const BackendOptions& options, Opener open) {
   std::unique_ptr<App> app(new App(program));
+  app->events_.SetScreenSaver(options.screenSaver);
   DisplayError error;
   app->backend_ = open(mode, options, app->events_, error);
   if (app->backend_ == nullptr) {

@@ -25,8 +25,7 @@
 // The programs' main is the same on every backend:
 //   auto app = platform::App::Open("swirl", mode);
 //   if (app == nullptr) return 1;             // the reason is printed
-//   ... while (demo.Frame() && app->Running()) {}
-//   return app->Exit();                       // a lost display is printed
+//   return platform::RunDemo<Swirl>(*app);    // a lost display is printed
 #pragma once
 
 #include <memory>
@@ -164,5 +163,16 @@ class App : private DisplayListener {
   std::optional<Graphics> graphics_;
   Random random_;
 };
+
+// A demo's whole run on an opened App: its frames until it ends or the run
+// must, then the program's exit code. The programs and their screen savers
+// run the same way, so they show the same frames at the same pace.
+template <class Demo>
+int RunDemo(App& app) {
+  Demo demo(app.graphics(), app.clock(), app.keyboard(), app.random());
+  while (demo.Frame() && app.Running()) {
+  }
+  return app.Exit();
+}
 
 }  // namespace platform

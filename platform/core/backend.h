@@ -73,8 +73,43 @@ constexpr int kInterruptExitCode = 128 + 2;   // SIGINT: Ctrl+C
 constexpr int kTerminateExitCode = 128 + 15;  // SIGTERM: asked to end (the session ending)
 
 // How a backend is asked to open, beyond the mode. The demo programs ask
-// for nothing more.
-struct BackendOptions {};
+// for nothing more; the screen savers (saver.h) do.
+struct BackendOptions {
+  // The whole display, as a screen saver takes it: no display mode
+  // switched, the picture on the main monitor (the others black), the
+  // pointer hidden; the user's activity ends the run (SaverActivity).
+  bool screenSaver = false;
+  // Draw into this window of another program's (the one XScreenSaver
+  // gives, the screen-saver settings' preview) instead of a window of the
+  // backend's own: the picture fitted to it, following its size, no input
+  // taken; the run ends, with status 0, when that window goes.
+  // kHostRootWindow: the display's root window.
+  uint64_t hostWindow = 0;
+};
+constexpr uint64_t kHostRootWindow = ~uint64_t{0};
+
+// What counts as the user coming back while a screen saver shows: a key or
+// a button pressed, or the pointer moved more than a jitter (kJitter pixels
+// either way) from where it was when the saver started. The first position
+// reported is where it was.
+class SaverActivity {
+ public:
+  static constexpr int kJitter = 4;
+  // Each returns whether this is the user's activity.
+  bool PointerAt(int x, int y) {
+    if (!placed_) {
+      placed_ = true;
+      x_ = x;
+      y_ = y;
+      return false;
+    }
+    return x - x_ > kJitter || x_ - x > kJitter || y - y_ > kJitter || y_ - y > kJitter;
+  }
+
+ private:
+  bool placed_ = false;
+  int x_ = 0, y_ = 0;
+};
 
 // What a backend reports, in the core's terms; owned by the core. Every
 // rule about what the facts mean is the core's.
@@ -87,6 +122,7 @@ class BackendEvents {
   void KeyPressed(int key, bool repeat) {
     ++keyPressReports_;
     if (repeat) ++keyRepeatReports_;
+    if (saver_ && !repeat) TerminationRequested(0);
     if (IsProgramKey(key)) keys_.Pressed(key, repeat);
   }
   void KeyReleased(int key) { if (IsProgramKey(key)) keys_.Released(key); }
@@ -116,6 +152,17 @@ class BackendEvents {
   [[noreturn]] void DisplayGoneAtOnce(const DisplayError& error);
   // Something outside asked the program to end, with this exit code.
   void TerminationRequested(int exitCode);
+  // A screen saver's: the pointer is at (x, y) on the display; a button
+  // pressed. Once the user is back (SaverActivity) the run ends, status 0.
+  // Key presses count too (KeyPressed).
+  void SaverPointerAt(int x, int y) {
+    if (saver_ && activity_.PointerAt(x, y)) TerminationRequested(0);
+  }
+  void SaverButtonPressed() {
+    if (saver_) TerminationRequested(0);
+  }
+  // The run is a screen saver's full screen (BackendOptions::screenSaver).
+  void SetScreenSaver(bool saver) { saver_ = saver; }
 
   // Whether the run must end, and with what.
   bool EndRequested() const { return ended_; }
@@ -133,6 +180,8 @@ class BackendEvents {
   DisplayListener& display_;
   bool ended_ = false;
   bool displayLost_ = false;
+  bool saver_ = false;
+  SaverActivity activity_;
   int exitCode_ = 0;
   bool failed_ = false;
   DisplayError failure_;

@@ -24,11 +24,13 @@ DisplayChoice ChosenDisplay() {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& /*options*/,
+std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& options,
                                      BackendEvents& events, DisplayError& error) {
   // First of all, and once for both backends: a signal while the display
   // opens ends the run as it would later.
   InstallTerminationHandlers();
+  // A window another program gives (XScreenSaver's) is an X11 window.
+  if (options.hostWindow != 0) return X11Backend::Open(mode, options, events, error);
   const DisplayChoice choice = ChosenDisplay();
   const bool wayland = choice == DisplayChoice::kWayland ||
                        (choice == DisplayChoice::kEither && std::getenv("WAYLAND_DISPLAY") != nullptr);
@@ -38,7 +40,7 @@ std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOpti
     // A compositor that answered and then failed has the last word.
     if (reached || choice == DisplayChoice::kWayland) return nullptr;
   }
-  return X11Backend::Open(mode, events, error);
+  return X11Backend::Open(mode, options, events, error);
 }
 
 }  // namespace platform

@@ -148,7 +148,8 @@ void JoinParentConsole() {
 
 class WindowsBackend : public Backend {
  public:
-  WindowsBackend(const GraphicsMode& mode, BackendEvents& events) : mode_(mode), events_(events) {}
+  WindowsBackend(const GraphicsMode& mode, const BackendOptions& options, BackendEvents& events)
+      : mode_(mode), options_(options), events_(events) {}
   ~WindowsBackend() override;
 
   bool Open(DisplayError& error);
@@ -178,9 +179,21 @@ class WindowsBackend : public Backend {
     SetCursorPos(x + 1, y);
     SetCursorPos(x, y);
   }
-  bool FullScreen() const { return mode_.Kind() == DisplayKind::kFullScreen; }
+  // The display mode switched, the window minimised when another program
+  // takes over: the programs' full screen, never a screen saver's.
+  bool FullScreen() const { return mode_.Kind() == DisplayKind::kFullScreen && !Saver() && !Preview(); }
+  // A screen saver over every monitor (/s), or its picture in the settings'
+  // preview (/p): BackendOptions.
+  bool Saver() const { return options_.screenSaver; }
+  bool Preview() const { return options_.hostWindow != 0; }
+  HWND Host() const { return reinterpret_cast<HWND>(static_cast<uintptr_t>(options_.hostWindow)); }
+  // Where the window goes, with what style; screenRect_ and the picture's
+  // origin in the client area are set here.
+  bool Place(DWORD& style, DWORD& exStyle, RECT& windowRect, DisplayError& error);
+  void PaintBlack(HDC dc);
 
   GraphicsMode mode_;
+  BackendOptions options_;
   BackendEvents& events_;
   HWND window_ = nullptr;
   HANDLE waitTimer_ = nullptr;
@@ -189,6 +202,8 @@ class WindowsBackend : public Backend {
   bool closed_ = false;
   bool pointerToCentre_ = false;
   RECT screenRect_{};  // the client area on the desktop
+  POINT pictureOrigin_{};  // where the frames go in the client area (a saver's primary monitor)
+  SIZE pictureSize_{};     // and the size they are fitted to there
   DisplayModeSwitch modeSwitch_;
   HDC dc_ = nullptr;  // the window's, for the frames
   std::unique_ptr<GdiScreen> screen_;
@@ -262,7 +277,84 @@ bool WindowsBackend::Open(DisplayError& error) {
 
   DWORD style = kWindowStyle, exStyle = 0;
   RECT windowRect{};
-  if (FullScreen()) {
+  if (!Place(style, exStyle, windowRect, error)) return false;
+  SetLastError(ERROR_SUCCESS);
+  window_ = CreateWindowExW(exStyle, kWindowClass, WideTitle().c_str(), style, windowRect.left, windowRect.top,
+                            windowRect.right - windowRect.left, windowRect.bottom - windowRect.top,
+                            Preview() ? Host() : nullptr, nullptr, instance, this);
+  if (window_ == nullptr) {
+    if (GetLastError() == ERROR_SUCCESS && RunningUnderWine()) {
+      // Wine's stand-in display driver, which refuses every window, is all
+      // it has when it cannot reach an X server: said nowhere but in its
+      // own log.
+      error = {DisplayErrorCode::kDisplayUnreachable, "wine has no display driver: is an X server running, and DISPLAY set?"};
+    } else {
+      error = {DisplayErrorCode::kWindowFailed, LastErrorText("CreateWindowEx gave no reason")};
+    }
+    return false;
+  }
+  if (!FullScreen() && !Saver() && !Preview()) {
+    const UINT dpi = WindowDpi(window_);
+    screenRect_ = ClientRectAt(mode_, dpi);
+    const RECT placed = WindowRectFor(screenRect_, style, dpi);
+    SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left,
+                 placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+
+  BOOL composition = FALSE;
+  vsyncOffered_ = SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition;
+  dc_ = GetDC(window_);
+  // A saver's picture is on the primary monitor, wherever that is in the
+  // window over all of them: the window's own DC (CS_OWNDC) keeps the
+  // origin for every put and repaint.
+  SetViewportOrgEx(dc_, pictureOrigin_.x, pictureOrigin_.y, nullptr);
+  screen_ = std::make_unique<GdiScreen>(dc_, pictureSize_.cx, pictureSize_.cy, vsyncOffered_);
+  frames_ = std::make_unique<ScreenCopies>(*screen_, 2);
+  if (Preview()) {
+    // The settings' own window keeps the focus and the keys.
+    ShowWindow(window_, SW_SHOWNA);
+  } else {
+    ShowWindow(window_, SW_SHOW);
+    SetForegroundWindow(window_);
+  }
+  UpdateWindow(window_);
+  pointerToCentre_ = FullScreen();
+  if (Preview()) {
+    events_.FocusGained({});
+  } else {
+    ReportKeysHeldNow();
+  }
+  PumpEvents(kPollOnly);
+  return true;
+}
+
+bool WindowsBackend::Place(DWORD& style, DWORD& exStyle, RECT& windowRect, DisplayError& error) {
+  if (Preview()) {
+    // A child of the settings' preview, filling its client area.
+    RECT host{};
+    if (!IsWindow(Host()) || !GetClientRect(Host(), &host)) {
+      error = {DisplayErrorCode::kWindowFailed,
+               "there is no window " + std::to_string(options_.hostWindow) + " to draw in"};
+      return false;
+    }
+    style = WS_CHILD | WS_CLIPSIBLINGS;
+    screenRect_ = windowRect = host;
+  } else if (Saver()) {
+    // A topmost borderless window over every monitor, black; the picture on
+    // the primary one, whose top left is the desktop's (0, 0). No display
+    // mode is switched.
+    style = kFullScreenStyle;
+    exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;  // nothing in the taskbar
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    screenRect_ = windowRect = RECT{left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                                    top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
+    pictureOrigin_ = POINT{monitor.rcMonitor.left - left, monitor.rcMonitor.top - top};
+    pictureSize_ = SIZE{monitor.rcMonitor.right - monitor.rcMonitor.left, monitor.rcMonitor.bottom - monitor.rcMonitor.top};
+    return true;
+  } else if (FullScreen()) {
     // The asked mode, or the desktop's with the picture scaled; either way
     // a topmost borderless window over the whole primary monitor.
     modeSwitch_.Enter(mode_);
@@ -277,42 +369,24 @@ bool WindowsBackend::Open(DisplayError& error) {
     screenRect_ = ClientRectAt(mode_, SystemDpi());
     windowRect = WindowRectFor(screenRect_, style, SystemDpi());
   }
-  SetLastError(ERROR_SUCCESS);
-  window_ = CreateWindowExW(exStyle, kWindowClass, WideTitle().c_str(), style, windowRect.left, windowRect.top,
-                            windowRect.right - windowRect.left, windowRect.bottom - windowRect.top,
-                            nullptr, nullptr, instance, this);
-  if (window_ == nullptr) {
-    if (GetLastError() == ERROR_SUCCESS && RunningUnderWine()) {
-      // Wine's stand-in display driver, which refuses every window, is all
-      // it has when it cannot reach an X server: said nowhere but in its
-      // own log.
-      error = {DisplayErrorCode::kDisplayUnreachable, "wine has no display driver: is an X server running, and DISPLAY set?"};
-    } else {
-      error = {DisplayErrorCode::kWindowFailed, LastErrorText("CreateWindowEx gave no reason")};
-    }
-    return false;
-  }
-  if (!FullScreen()) {
-    const UINT dpi = WindowDpi(window_);
-    screenRect_ = ClientRectAt(mode_, dpi);
-    const RECT placed = WindowRectFor(screenRect_, style, dpi);
-    SetWindowPos(window_, nullptr, placed.left, placed.top, placed.right - placed.left,
-                 placed.bottom - placed.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-
-  BOOL composition = FALSE;
-  vsyncOffered_ = SUCCEEDED(DwmIsCompositionEnabled(&composition)) && composition;
-  dc_ = GetDC(window_);
-  screen_ = std::make_unique<GdiScreen>(dc_, screenRect_.right - screenRect_.left,
-                                        screenRect_.bottom - screenRect_.top, vsyncOffered_);
-  frames_ = std::make_unique<ScreenCopies>(*screen_, 2);
-  ShowWindow(window_, SW_SHOW);
-  SetForegroundWindow(window_);
-  UpdateWindow(window_);
-  pointerToCentre_ = FullScreen();
-  ReportKeysHeldNow();
-  PumpEvents(kPollOnly);
+  pictureSize_ = SIZE{screenRect_.right - screenRect_.left, screenRect_.bottom - screenRect_.top};
   return true;
+}
+
+// A saver's monitors besides the picture's, and any part of the window
+// the picture does not cover: black.
+void WindowsBackend::PaintBlack(HDC dc) {
+  POINT origin{};
+  SetViewportOrgEx(dc, 0, 0, &origin);
+  RECT client{};
+  GetClientRect(window_, &client);
+  const HRGN outside = CreateRectRgnIndirect(&client);
+  const HRGN picture = CreateRectRgn(origin.x, origin.y, origin.x + pictureSize_.cx, origin.y + pictureSize_.cy);
+  CombineRgn(outside, outside, picture, RGN_DIFF);
+  FillRgn(dc, outside, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  DeleteObject(picture);
+  DeleteObject(outside);
+  SetViewportOrgEx(dc, origin.x, origin.y, nullptr);
 }
 
 WindowsBackend::~WindowsBackend() {
@@ -329,7 +403,7 @@ void WindowsBackend::Close(int) {
   if (dc_ != nullptr) ReleaseDC(window_, dc_);
   dc_ = nullptr;
   if (window_ != nullptr) {
-    DestroyWindow(window_);
+    if (IsWindow(window_)) DestroyWindow(window_);  // gone already with a preview's window
     window_ = nullptr;
   }
   modeSwitch_.Leave();
@@ -367,8 +441,38 @@ LRESULT WindowsBackend::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;  // the close request is ignored on purpose
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
+      if ((wParam & 0xFFF0) == SC_SCREENSAVE && Saver()) return 0;  // showing already
+      break;
+    case WM_SETCURSOR:
+      if (Saver() && LOWORD(lParam) == HTCLIENT) {
+        SetCursor(nullptr);  // no pointer over a screen saver
+        return TRUE;
+      }
+      break;
+    case WM_MOUSEMOVE:
+      if (Saver()) {
+        // On the desktop, where the first position was taken.
+        POINT at{};
+        GetCursorPos(&at);
+        events_.SaverPointerAt(at.x, at.y);
+      }
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_XBUTTONDOWN:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+      events_.SaverButtonPressed();
+      return 0;
+    case WM_DESTROY:
+      // The preview's window, ours its child, went: the settings closed or
+      // chose another saver.
+      if (Preview() && !closed_) events_.TerminationRequested(0);
       break;
     case WM_ACTIVATEAPP:
+      // A screen saver ends when another program takes over.
+      if (Saver() && wParam == FALSE) events_.TerminationRequested(0);
       // Full screen: another program taking over gets the desktop's mode
       // and this window minimised; coming back puts the mode back.
       if (FullScreen()) {
@@ -388,6 +492,7 @@ LRESULT WindowsBackend::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
       const HDC dc = BeginPaint(window_, &paint);
+      if (Saver()) PaintBlack(dc);
       if (screen_ != nullptr && !events_.DisplayIsLost()) screen_->Repaint(dc);
       EndPaint(window_, &paint);
       return 0;
@@ -455,6 +560,8 @@ void WindowsBackend::HandlePendingMessages() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   CheckConsole();
+  // The preview's window, should its end not have reached ours.
+  if (Preview() && !IsWindow(Host())) events_.TerminationRequested(0);
   CentrePointerOnceActive();
 }
 
@@ -476,18 +583,18 @@ void WindowsBackend::PumpEvents(Nanos deadline) {
 
 }  // namespace
 
-std::unique_ptr<Backend> OpenWindowsBackend(const GraphicsMode& mode, BackendEvents& events,
-                                            DisplayError& error) {
+std::unique_ptr<Backend> OpenWindowsBackend(const GraphicsMode& mode, const BackendOptions& options,
+                                            BackendEvents& events, DisplayError& error) {
   RunDesktopModeGuardIfAsked();  // first: this may be the guard's run, which ends there
   JoinParentConsole();  // before anything that may have something to say
-  auto backend = std::make_unique<WindowsBackend>(mode, events);
+  auto backend = std::make_unique<WindowsBackend>(mode, options, events);
   if (!backend->Open(error)) return nullptr;
   return backend;
 }
 
-std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& /*options*/,
+std::unique_ptr<Backend> OpenBackend(const GraphicsMode& mode, const BackendOptions& options,
                                      BackendEvents& events, DisplayError& error) {
-  return OpenWindowsBackend(mode, events, error);
+  return OpenWindowsBackend(mode, options, events, error);
 }
 
 }  // namespace platform

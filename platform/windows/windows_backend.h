@@ -59,7 +59,7 @@
 namespace platform {
 
 // Opens the Windows backend, or returns null and says why in `error`.
-std::unique_ptr<Backend> OpenWindowsBackend(const GraphicsMode& mode, BackendEvents& events,
-                                            DisplayError& error);
+std::unique_ptr<Backend> OpenWindowsBackend(const GraphicsMode& mode, const BackendOptions& options,
+                                            BackendEvents& events, DisplayError& error);
 
 }  // namespace platform

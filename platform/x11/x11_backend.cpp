@@ -62,8 +62,12 @@ struct X11Backend::State {
   State(const GraphicsMode& mode, BackendEvents& events) : mode(mode), events(events) {}
   ~State() { Close(); }
 
-  bool FullScreen() const { return mode.Kind() == DisplayKind::kFullScreen; }
+  bool FullScreen() const { return mode.Kind() == DisplayKind::kFullScreen && host == 0; }
+  // The window frames are put in: the program's own, or the host's.
+  Window Drawable() const { return host != 0 ? host : window->Get(); }
   bool Open(DisplayError& error);
+  // Into another program's window (a screen saver's): see BackendOptions.
+  bool OpenInto(uint64_t hostWindow, DisplayError& error);
   void Close();
   void Handle(XEvent& event);
   // Handles every event the server has sent, and what ends the run.
@@ -85,10 +89,44 @@ struct X11Backend::State {
   std::unique_ptr<X11Window> window;
   std::unique_ptr<X11Screen> screen;
   std::unique_ptr<ScreenCopies> frames;
-  std::unique_ptr<X11Keyboard> keyboard;
+  std::unique_ptr<X11Keyboard> keyboard;  // none in a host's window
+  Window host = 0;                        // the window drawn in, not ours
   bool mapped = false;
   bool closed = false;
 };
+
+bool X11Backend::State::OpenInto(uint64_t hostWindow, DisplayError& error) {
+  display = X11Display::Open(events, error);
+  if (display == nullptr) return false;
+  Display* dpy = display->Get();
+  host = hostWindow == kHostRootWindow ? DefaultRootWindow(dpy) : static_cast<Window>(hostWindow);
+  XWindowAttributes attributes{};
+  {
+    X11Display::Tolerated tolerated(*display);  // a window that is no more
+    if (XGetWindowAttributes(dpy, host, &attributes) == 0 || tolerated.Refused()) {
+      error = {DisplayErrorCode::kWindowFailed, "there is no window " + std::to_string(hostWindow) + " to draw in"};
+      host = 0;
+      return false;
+    }
+    // Its size and its end; nothing of its input, which is its owner's.
+    XSelectInput(dpy, host, attributes.your_event_mask | StructureNotifyMask | ExposureMask);
+  }
+  display->Borrow(host);
+  visual = X11Visual{attributes.visual, attributes.depth, 0};
+  if (attributes.visual->c_class != TrueColor ||
+      !X11Screen::FormatFor(dpy, visual.visual, visual.depth, format)) {
+    error = {DisplayErrorCode::kColoursUnavailable,
+             "the window to draw in is not of a TrueColor visual of depth 15 to 32"};
+    return false;
+  }
+  screen = std::make_unique<X11Screen>(dpy, host, visual.visual, visual.depth, format, attributes.width,
+                                       attributes.height);
+  frames = std::make_unique<ScreenCopies>(*screen, 3);
+  mapped = attributes.map_state == IsViewable;
+  // No keys of its own: what the host's owner does with them is its own.
+  events.FocusGained({});
+  return true;
+}
 
 bool X11Backend::State::Open(DisplayError& error) {
   display = X11Display::Open(events, error);
@@ -151,7 +189,7 @@ void X11Backend::State::GrabKeyboard() {
 }
 
 void X11Backend::State::CentrePointer() {
-  XWarpPointer(display->Get(), 0, window->Get(), 0, 0, 0, 0, screen->Width() / 2, screen->Height() / 2);
+  XWarpPointer(display->Get(), 0, Drawable(), 0, 0, 0, 0, screen->Width() / 2, screen->Height() / 2);
   XFlush(display->Get());
 }
 
@@ -184,16 +222,16 @@ void X11Backend::State::SetDisplayLost(bool lost) {
 
 void X11Backend::State::Handle(XEvent& event) {
   if (screen->Handle(event)) return;
-  const Window own = window->Get();
+  const Window own = Drawable();
   switch (event.type) {
     case KeyPress:
     case KeyRelease:
     case KeymapNotify:
-      keyboard->Handle(event);
+      if (keyboard != nullptr) keyboard->Handle(event);
       break;
     case FocusIn:
     case FocusOut:
-      keyboard->Handle(event);
+      if (keyboard != nullptr) keyboard->Handle(event);
       // A full screen that loses the focus to another window gives the
       // desktop back (a manager's own focus changes are not that).
       if (event.type == FocusOut && FullScreen() && managed && event.xfocus.mode == NotifyNormal &&
@@ -218,12 +256,16 @@ void X11Backend::State::Handle(XEvent& event) {
       if (FullScreen()) SetDisplayLost(true);
       break;
     case DestroyNotify:
-      if (event.xdestroywindow.window == own) {
+      if (event.xdestroywindow.window != own) break;
+      if (host != 0) {
+        // A host's window going is its owner's way of ending the show.
+        events.TerminationRequested(0);
+      } else {
         events.DisplayGone({DisplayErrorCode::kDisplayLost, "another program destroyed the window"});
       }
       break;
     case ClientMessage:
-      window->Handle(event.xclient);
+      if (window != nullptr) window->Handle(event.xclient);
       break;
     case MappingNotify:
       if (event.xmapping.request != MappingPointer) XRefreshKeyboardMapping(&event.xmapping);
@@ -241,7 +283,8 @@ void X11Backend::State::TakePending() {
     // Where the server cannot tell auto-repeats apart, each repeat is a
     // release and a press at the same moment: the release is dropped, so
     // the press is seen while the key is down.
-    if (event.type == KeyRelease && !keyboard->DetectsRepeats() && XEventsQueued(dpy, QueuedAfterReading) > 0) {
+    if (event.type == KeyRelease && keyboard != nullptr && !keyboard->DetectsRepeats() &&
+        XEventsQueued(dpy, QueuedAfterReading) > 0) {
       XEvent next;
       XPeekEvent(dpy, &next);
       if (next.type == KeyPress && next.xkey.keycode == event.xkey.keycode && next.xkey.time == event.xkey.time) {
@@ -250,13 +293,18 @@ void X11Backend::State::TakePending() {
     }
     Handle(event);
   }
+  // The host's window destroyed by its owner: the end of the show, which
+  // may come before its DestroyNotify does.
+  if (host != 0 && display->BorrowedGone()) events.TerminationRequested(0);
   if (DisplayError refusal; display->TakeRefusal(refusal)) events.DisplayGone(std::move(refusal));
   if (const int code = TerminationExitCode(); code != 0) events.TerminationRequested(code);
 }
 
-std::unique_ptr<X11Backend> X11Backend::Open(const GraphicsMode& mode, BackendEvents& events, DisplayError& error) {
+std::unique_ptr<X11Backend> X11Backend::Open(const GraphicsMode& mode, const BackendOptions& options,
+                                             BackendEvents& events, DisplayError& error) {
   auto state = std::make_unique<State>(mode, events);
-  if (!state->Open(error)) return nullptr;
+  const bool opened = options.hostWindow != 0 ? state->OpenInto(options.hostWindow, error) : state->Open(error);
+  if (!opened) return nullptr;
   std::unique_ptr<X11Backend> backend(new X11Backend(std::move(state)));
   backend->PumpEvents(kPollOnly);
   return backend;

@@ -50,8 +50,10 @@ namespace platform {
 
 class X11Backend : public Backend {
  public:
-  // Opens the window, or returns null and says why in `error`.
-  static std::unique_ptr<X11Backend> Open(const GraphicsMode& mode, BackendEvents& events, DisplayError& error);
+  // Opens the window (or, with options.hostWindow, draws into that one),
+  // or returns null and says why in `error`.
+  static std::unique_ptr<X11Backend> Open(const GraphicsMode& mode, const BackendOptions& options,
+                                          BackendEvents& events, DisplayError& error);
   ~X11Backend() override;
   X11Backend(const X11Backend&) = delete;
   X11Backend& operator=(const X11Backend&) = delete;

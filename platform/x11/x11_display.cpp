@@ -15,13 +15,18 @@ struct Errors {
   BackendEvents* events = nullptr;
   int tolerating = 0;
   int refused = 0;  // refusals while tolerating
+  XID borrowed = 0;  // another program's window drawn in (see WindowGone)
+  bool borrowedGone = false;
   bool fatal = false;
   XErrorEvent first{};
 };
 Errors errors;
 
 int OnRequestRefused(Display*, XErrorEvent* error) {
-  if (errors.tolerating > 0) {
+  if (errors.borrowed != 0 && error->resourceid == errors.borrowed &&
+      (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    errors.borrowedGone = true;
+  } else if (errors.tolerating > 0) {
     ++errors.refused;
   } else if (!errors.fatal) {
     errors.fatal = true;
@@ -115,6 +120,10 @@ bool X11Display::Tolerated::Refused() {
   XSync(display_.display_, False);
   return errors.refused != refusedBefore_;
 }
+
+void X11Display::Borrow(Window window) { errors.borrowed = window; }
+
+bool X11Display::BorrowedGone() const { return errors.borrowedGone; }
 
 bool X11Display::TakeRefusal(DisplayError& error) {
   if (!errors.fatal) return false;

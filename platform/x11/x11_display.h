@@ -11,7 +11,10 @@
 //  - a refused request ends the run at the next pump with its one line
 //    (the window another client destroyed, any error on the program's
 //    requests), unless it was made under Tolerated (probing what the
-//    server offers, racing a window manager).
+//    server offers, racing a window manager);
+//  - a refused request on a window of another program's that is drawn in
+//    (Borrow) says that it has gone: its owner destroyed it, perhaps before
+//    the program heard of it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -53,6 +56,12 @@ class X11Display {
   // The first refusal that was not tolerated, said as a lost display;
   // false while there is none.
   bool TakeRefusal(DisplayError& error);
+
+  // Drawing in `window`, another program's: requests on it refused as on
+  // no window (BadWindow, BadDrawable) mean only that it has gone, which
+  // BorrowedGone says from then on.
+  void Borrow(Window window);
+  bool BorrowedGone() const;
 
  private:
   explicit X11Display(Display* display) : display_(display) {}

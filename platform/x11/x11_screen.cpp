@@ -76,9 +76,6 @@ X11Screen::X11Screen(Display* display, Window window, Visual* visual, int depth,
       gc_(XCreateGC(display, window, 0, nullptr)), width_(width), height_(height) {
   shared_ = XShmQueryExtension(display) == True;
   if (shared_) completionEvent_ = XShmGetEventBase(display) + ShmCompletion;
-  // What the server shows before the first frame, and around exposures.
-  XSetWindowBackground(display, window, BlackPixel(display, DefaultScreen(display)));
-  XClearWindow(display, window);
 }
 
 X11Screen::~X11Screen() { XFreeGC(display_, gc_); }

@@ -79,10 +79,10 @@ start_place() {
       CLIENT_ENV=(env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$CUT_SOCKET")
       ;;
     sway)
-      wl_user_start
-      CUTTER="$(wl_share "$CUTTER")"
+      test_user_start
+      CUTTER="$(test_user_share "$CUTTER")"
       local i
-      for i in "${!PROGRAMS[@]}"; do PROGRAMS[i]="$(wl_share "${PROGRAMS[i]}")"; done
+      for i in "${!PROGRAMS[@]}"; do PROGRAMS[i]="$(test_user_share "${PROGRAMS[i]}")"; done
       start_sway
       PROTOCOL=wayland
       SERVER="$WL_RUNTIME/$WL_SOCKET"

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The end-to-end tests' tool: `e2e_tool.py COMMAND ARGS...` (--help for
 each command). Pictures are binary 8-bit PPM files (see pictures.py); the
-X clients (close-probe, count-frames: x_tool.py) need python3-xlib, so run
+X clients (close-probe, count-frames, host-window, windows-of: x_tool.py) need python3-xlib, so run
 them with Debian's /usr/bin/python3 (harness.sh: E2E_PYTHON); the other
 commands need the standard library only.
 """
@@ -172,6 +172,16 @@ def count_frames(window, count_file, seconds):
     return x_tool.count_frames(window, count_file, seconds)
 
 
+def host_window(width, height, id_file):
+    import x_tool
+    return x_tool.host_window(width, height, id_file)
+
+
+def windows_of(pid):
+    import x_tool
+    return x_tool.windows_of(pid)
+
+
 def channel(text):
     if not text.isdigit() or int(text) > 255:
         raise argparse.ArgumentTypeError(f"'{text}' is not a colour channel (0 to 255)")
@@ -233,6 +243,12 @@ COMMANDS = [
      [("window", {"type": lambda text: int(text, 0)}), ("count_file", {}),
       ("seconds", {"type": float, "nargs": "?"})],
      lambda a: count_frames(a.window, a.count_file, a.seconds)),
+    ("host-window", "map a black WIDTH x HEIGHT window at (0, 0), as another program's for a screen "
+                    "saver to draw in, write its id to ID_FILE, and keep it until ended",
+     [("width", {"type": int}), ("height", {"type": int}), ("id_file", {})],
+     lambda a: host_window(a.width, a.height, a.id_file)),
+    ("windows-of", "how many windows the X clients of process PID created (X-Resource extension)",
+     [("pid", {"type": int})], lambda a: windows_of(a.pid)),
 ]
 
 

@@ -3,7 +3,11 @@
 # apt-get install of the .deb pulls in its dependencies; the installed swirl
 # runs on a private X server and ends on Escape with status 0; the desktop
 # entries validate; manual pages, icons and the copyright file are where
-# they belong; apt-get remove takes every file away again.
+# they belong; the XScreenSaver display modes and their settings are where
+# Debian's xscreensaver looks, beside xscreensaver-data's own (its swirl
+# untouched), and the installed swirl display mode draws on the root
+# window; apt-get remove takes every file away again, and leaves
+# xscreensaver-data's as they were.
 # Usage: package_e2e.sh BUILD_DIR (where scripts/package.sh builds it)
 #
 # Installs system-wide, so it needs root (skipped otherwise, status 77), and
@@ -60,6 +64,49 @@ check_installed_files() {
   grep -q '^Copyright: 2026 The graphics demos developers' "$file" && grep -q '^License: MIT' "$file" \
     || fail "$file is missing or does not give the copyright and licence"
   note "installed: programs, desktop entries (valid), manual pages, icons at ${ICON_SIZES[*]}, copyright"
+  check_display_modes_installed
+}
+
+# The display modes: each program where xscreensaver runs them, its
+# settings file (well-formed, its name the program's) where xscreensaver
+# reads them.
+check_display_modes_installed() {
+  local program file
+  for program in graphics-demos-swirl graphics-demos-worms; do
+    file="/usr/libexec/xscreensaver/$program"
+    [[ -f "$file" && -x "$file" ]] || fail "$file is missing or not executable"
+    file="/usr/share/xscreensaver/config/$program.xml"
+    [[ -f "$file" ]] || fail "$file is missing"
+    python3 -c 'import sys, xml.etree.ElementTree as t
+root = t.parse(sys.argv[1]).getroot()
+sys.exit(0 if root.tag == "screensaver" and root.get("name") == sys.argv[2] and root.get("_label") else 1)' \
+      "$file" "$program" || fail "$file is not the settings of the display mode $program"
+  done
+  note "display modes: /usr/libexec/xscreensaver/graphics-demos-{swirl,worms}, their settings in /usr/share/xscreensaver/config"
+}
+
+# check_beside_xscreensaver_data WHEN: xscreensaver-data's files, its own
+# swirl among them, are as it installed them.
+check_beside_xscreensaver_data() {
+  [[ "$(dpkg-query -W -f='${db:Status-Abbrev}' xscreensaver-data 2>/dev/null)" == "ii "* ]] || return 0
+  [[ "$(dpkg-query -S /usr/libexec/xscreensaver/swirl 2>/dev/null)" == "xscreensaver-data: "* ]] \
+    || fail "$1: /usr/libexec/xscreensaver/swirl is no longer xscreensaver-data's"
+  timeout -k 1 60 dpkg --verify xscreensaver-data >"$E2E_WORK/verify.log" 2>&1 \
+    || fail "$1: xscreensaver-data's files changed: $(head -n 5 "$E2E_WORK/verify.log")"
+  note "$1: xscreensaver-data's files (its swirl among them) as it installed them"
+}
+
+# check_display_mode_runs: the installed swirl display mode on the root
+# window of the package test's X server.
+check_display_mode_runs() {
+  local started status
+  started=$(now_ms)
+  start_program swirl-mode 60 /usr/libexec/xscreensaver/graphics-demos-swirl -root
+  check_trails_drawn "$started" 1024x768+0+0
+  kill -TERM "$(program_pid swirl-mode)"
+  status="$(wait_for_end swirl-mode "$END_LIMIT_MS")"
+  [[ "$status" == "exit 143" ]] || fail "the swirl display mode ended with '$status' on SIGTERM, expected 'exit 143'"
+  note "/usr/libexec/xscreensaver/graphics-demos-swirl drew on the root window and ended on SIGTERM"
 }
 
 # check_swirl_runs: the installed program on a private X server, with a
@@ -75,6 +122,7 @@ check_swirl_runs() {
   focus_window "$window"
   check_escape_press_ends swirl
   note "/usr/bin/swirl ran on $DISPLAY and ended on Escape with status 0"
+  check_display_mode_runs
 }
 
 main() {
@@ -98,6 +146,7 @@ main() {
   dpkg-query -L "$PACKAGE" >"$files_list"
 
   check_installed_files
+  check_beside_xscreensaver_data "installed"
   check_swirl_runs
 
   apt_get remove -y "$PACKAGE" || fail "apt-get remove $PACKAGE failed: $(tail -n 5 "$E2E_WORK/apt.log")"
@@ -108,6 +157,7 @@ main() {
   done <"$files_list"
   [[ ${#left[@]} -eq 0 ]] || fail "files left after apt-get remove: ${left[*]}"
   note "removed: none of its $(wc -l <"$files_list") paths' files are left"
+  check_beside_xscreensaver_data "removed"
   note "PASS ($(( SECONDS - started )) s)"
 }
 

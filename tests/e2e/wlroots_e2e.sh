@@ -198,7 +198,7 @@ check_lost_while_running() {
 start_cage() {
   local name="$1"
   start_compositor "cage-$name" 60 cage -- sh -c 'exec python3 "$1" run "$2.status" "$2.pid" "$3" 2>"$2.log"' \
-    sh "$SHARED_E2E_TOOL" "$WL_SHARED/cage-$name-runtime/$name" "$SWIRL"
+    sh "$SHARED_E2E_TOOL" "$TEST_USER_FOLDER/cage-$name-runtime/$name" "$SWIRL"
 }
 
 # In cage's runtime folder: harness.sh's helpers with E2E_WORK pointed there.
@@ -260,11 +260,11 @@ main() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0"
   e2e_init wlroots
   require_tools sway cage wtype grim swaymsg weston-eventdemo stdbuf setpriv
-  wl_user_start
-  SWIRL="$(wl_share "$SWIRL")"
-  WORMS="$(wl_share "$WORMS")"
-  SHARED_E2E_TOOL="$(wl_share "$E2E_TOOL")"
-  wl_share "$E2E_DIR/pictures.py" >/dev/null  # which the tool imports
+  test_user_start
+  SWIRL="$(test_user_share "$SWIRL")"
+  WORMS="$(test_user_share "$WORMS")"
+  SHARED_E2E_TOOL="$(test_user_share "$E2E_TOOL")"
+  test_user_share "$E2E_DIR/pictures.py" >/dev/null  # which the tool imports
   start_sway
   check_worms_under_sway
   check_swirl_under_sway

@@ -4,70 +4,18 @@
 # (wlroots' headless backend, the pixman renderer, no input devices) as a
 # throwaway user that is not root, since sway and cage refuse to run as
 # root; the programs, keys (wtype, a virtual keyboard) and screenshots
-# (grim) as that user too, with a private XDG_RUNTIME_DIR. What the user
-# runs and writes lives in a folder of its own outside the checkout
-# (WL_SHARED), which may be in a folder no other user can enter (a root
-# user's home).
+# (grim) as that user too (test_user_lib.sh), with a private
+# XDG_RUNTIME_DIR in the user's folder.
 
-WL_USER=""          # the user everything runs as ("" when not root: as ourselves)
-WL_USER_CREATED=0
-WL_SHARED=""        # the user's folder: runtime folders, copies of the programs and tools
-RUN_AS=()           # the command prefix that runs as WL_USER
+# shellcheck source=test_user_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/test_user_lib.sh"
+
 WL_RUNTIME=""       # the compositor's XDG_RUNTIME_DIR
 WL_SOCKET=""        # its WAYLAND_DISPLAY
 WL_COMPOSITOR_PID=""  # that of its `timeout`
 SWAYSOCK=""
 
-# wl_user_start: a system user of our own for this run (root only), removed
-# on exit with everything it ran, and its folder (WL_SHARED).
-wl_user_start() {
-  WL_SHARED="$(mktemp -d "${TMPDIR:-/tmp}/demos-wlroots.XXXXXX")"
-  chmod 0755 "$WL_SHARED"
-  # The sanitizers' suppressions, where the user can read them.
-  if [[ "${LSAN_OPTIONS:-}" =~ suppressions=([^:]+) ]]; then
-    cp "${BASH_REMATCH[1]}" "$WL_SHARED/lsan.supp"
-    chmod 0644 "$WL_SHARED/lsan.supp"
-    LSAN_OPTIONS="${LSAN_OPTIONS/${BASH_REMATCH[1]}/$WL_SHARED/lsan.supp}"
-  fi
-  trap wl_cleanup EXIT
-  if [[ "$(id -u)" -ne 0 ]]; then
-    note "not root: the compositors and programs run as $(id -un)"
-    return 0
-  fi
-  require_tools useradd
-  WL_USER="demos-e2e-$$"
-  if ! id "$WL_USER" >/dev/null 2>&1; then
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$WL_USER" \
-      || fail "could not create the user $WL_USER"
-    WL_USER_CREATED=1
-  fi
-  RUN_AS=(setpriv "--reuid=$(id -u "$WL_USER")" "--regid=$(id -g "$WL_USER")" --clear-groups --)
-  note "the compositors and programs run as $WL_USER"
-}
-
-# wl_share FILE: a copy of FILE (a program, a tool) in the user's folder,
-# which the user can run; prints its path.
-wl_share() {
-  local copy
-  copy="$WL_SHARED/$(basename "$1")"
-  install -m 0755 "$1" "$copy" || fail "could not copy $1 to $WL_SHARED"
-  echo "$copy"
-}
-
-wl_cleanup() {
-  e2e_cleanup
-  if [[ "$WL_USER_CREATED" -eq 1 ]]; then
-    # Anything of the user's still there (a grandchild that left its group).
-    pkill -KILL -u "$WL_USER" 2>/dev/null || true
-    WAIT_INTERVAL=0.1 wait_until 5000 no_process_of_user || true
-    userdel "$WL_USER" 2>/dev/null || true
-  fi
-  [[ -n "$WL_SHARED" ]] && rm -rf "$WL_SHARED"
-}
-
-no_process_of_user() { ! pgrep -u "$WL_USER" >/dev/null 2>&1; }
-
-# as_user COMMAND...: runs it as WL_USER with the compositor's environment
+# as_user COMMAND...: runs it as TEST_USER with the compositor's environment
 # (and the sanitizers' options, for a sanitizer build's programs).
 as_user() {
   "${RUN_AS[@]}" env -i PATH="/usr/local/bin:/usr/bin:/bin" HOME=/nonexistent \
@@ -77,14 +25,14 @@ as_user() {
 }
 
 # start_compositor NAME SECONDS COMMAND...: a wlroots compositor, headless,
-# its runtime folder WL_SHARED/NAME-runtime; waits for its Wayland socket.
+# its runtime folder TEST_USER_FOLDER/NAME-runtime; waits for its Wayland socket.
 start_compositor() {
   local name="$1" seconds="$2" status=0
   shift 2
-  WL_RUNTIME="$WL_SHARED/$name-runtime"
+  WL_RUNTIME="$TEST_USER_FOLDER/$name-runtime"
   rm -rf "$WL_RUNTIME"
   mkdir -p "$WL_RUNTIME"
-  [[ -n "$WL_USER" ]] && chown "$WL_USER:" "$WL_RUNTIME"
+  [[ -n "$TEST_USER" ]] && chown "$TEST_USER:" "$WL_RUNTIME"
   chmod 0700 "$WL_RUNTIME"
   WL_SOCKET=""
   SWAYSOCK=""
@@ -114,7 +62,7 @@ compositor_socket() {
 
 # start_sway: sway with one 1280x720 output, no Xwayland; waits for its IPC.
 start_sway() {
-  local config="$WL_SHARED/sway.config"
+  local config="$TEST_USER_FOLDER/sway.config"
   cat >"$config" <<'EOF'
 output HEADLESS-1 mode 1280x720
 xwayland disable

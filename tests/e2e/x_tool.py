@@ -12,6 +12,14 @@
       is a lower bound: presents that come faster than this client clears
       the report count as one.
 
+  host_window(width, height, id_file)
+      Maps a black window of that size at (0, 0), another program's window for
+      a screen saver to draw in, and writes its id to id_file; keeps it until
+      ended (its window goes with its connection).
+  windows_of(pid)
+      Prints how many windows the X clients of process `pid` created
+      (X-Resource extension: a client's resources carry its id base).
+
 Run the tools with Debian's /usr/bin/python3, the interpreter python3-xlib is
 installed for (tests/e2e/harness.sh: E2E_PYTHON).
 """
@@ -21,7 +29,7 @@ import select
 import time
 
 from Xlib import X, Xatom, display as xdisplay, error as xerror
-from Xlib.ext import damage
+from Xlib.ext import damage, res
 
 
 def open_display(tool):
@@ -90,4 +98,45 @@ def count_frames(window_id, count_file, seconds):
             display.flush()
             count += 1
             write_count(count_file, count)
+    return 0
+
+
+def host_window(width, height, id_file):
+    display = open_display("host-window")
+    screen = display.screen()
+    window = screen.root.create_window(0, 0, width, height, 0, screen.root_depth,
+                                       background_pixel=screen.black_pixel,
+                                       override_redirect=True)
+    window.map()
+    display.sync()
+    with open(id_file + ".tmp", "w") as out:
+        out.write(f"{window.id}\n")
+    os.replace(id_file + ".tmp", id_file)
+    while True:
+        # Answers the server (exposures) until the tool is ended.
+        select.select([display.fileno()], [], [], 1.0)
+        while display.pending_events():
+            display.next_event()
+
+
+def windows_of(pid):
+    display = open_display("windows-of")
+    if display.query_extension(res.extname) is None:
+        raise SystemExit("windows-of: the X server has no X-Resource extension")
+    answer = display.res_query_client_ids([{"client": 0, "mask": res.LocalClientPIDMask}])
+    bases = [spec.spec.client for spec in answer.ids
+             if spec.value and spec.value[0] == pid]
+    if not bases:
+        raise SystemExit(f"windows-of: process {pid} has no connection to the X server")
+    # A client's resource ids share the bits above its id mask.
+    mask = display.display.info.resource_id_mask
+    count = 0
+    pending = [display.screen().root]
+    while pending:
+        window = pending.pop()
+        for child in window.query_tree().children:
+            pending.append(child)
+            if any((child.id & ~mask) == (base & ~mask) for base in bases):
+                count += 1
+    print(count)
     return 0

@@ -3,7 +3,8 @@
 # silently (/S) into a fresh prefix, its Start-menu entries there, the
 # Windows readme (CR LF line ends) installed and in the ZIP as the build
 # wrote it, the installed swirl run (its window shows, Escape ends it with
-# status 0), then uninstalled silently (the uninstaller in the
+# status 0), the screen savers in System32 where the Screen Saver settings
+# list them, then uninstalled silently (the uninstaller in the
 # installation folder, as Windows' Apps settings run it) while swirl runs
 # again, which the uninstaller ends first, with nothing of it left: the prefix's files and registry are compared before the install
 # and after the uninstall, and whatever is new fails the test (the
@@ -103,9 +104,14 @@ main() {
   timeout -k 2 120 bash "$WINE_RUN" "$INSTALLER" /S \
     >"$E2E_WORK/install.log" 2>&1 || fail "the silent install failed: $(tail -n 5 "$E2E_WORK/install.log")"
   dir="$(in_prefix "$INSTALL_DIR")"
-  for file in bin/swirl.exe bin/worms.exe Uninstall.exe LICENSE.txt README.txt; do
+  for file in bin/swirl.exe bin/worms.exe bin/Swirl.scr bin/Worms.scr Uninstall.exe LICENSE.txt README.txt; do
     [[ -f "$dir/$file" ]] || fail "the install has no $file in $dir"
   done
+  for file in Swirl.scr Worms.scr; do
+    cmp -s "$dir/bin/$file" "$(in_prefix 'C:\windows\system32')/$file" \
+      || fail "the install has no $file in C:\windows\system32, where the Screen Saver settings look"
+  done
+  note "the screen savers in C:\windows\system32 and in the installation"
   entries="$(start_menu_entries)"
   grep -qi 'swirl.lnk' <<<"$entries" && grep -qi 'worms.lnk' <<<"$entries" \
     || fail "no Start-menu entries for swirl and worms, found: $entries"

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/app.h"
@@ -44,6 +46,25 @@ class WindowReader {
     for (unsigned i = 0; i < count && found == 0; ++i) found = Ours(children[i]);
     if (children != nullptr) XFree(children);
     return found;
+  }
+
+  // A window of this connection's own at (0, 0), mapped: another
+  // program's window to draw in, as XScreenSaver gives one.
+  Window CreateHost(int width, int height) {
+    const Window window = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0,
+                                              static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0,
+                                              BlackPixel(display_, DefaultScreen(display_)));
+    XMapWindow(display_, window);
+    XSync(display_, False);
+    return window;
+  }
+  void Resize(Window window, int width, int height) {
+    XResizeWindow(display_, window, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(display_, False);
+  }
+  void Destroy(Window window) {
+    XDestroyWindow(display_, window);
+    XSync(display_, False);
   }
 
   // The window's pixel values, its size and its visual's masks.
@@ -134,10 +155,10 @@ std::vector<unsigned long> Expected(const SoftwareRenderer& compositor, const Wi
 }
 
 // How many of the window's pixels differ from the compositor's last frame,
-// and where the first is.
-std::string Mismatch(App& app, const SoftwareRenderer& compositor, WindowReader& reader) {
+// and where the first is. The window: `window`, or else the program's own.
+std::string Mismatch(App& app, const SoftwareRenderer& compositor, WindowReader& reader, Window window = 0) {
   app.backend().WaitUntilPresented();
-  const Window window = reader.Find();
+  if (window == 0) window = reader.Find();
   if (window == 0) return "the program's window was not found";
   const WindowReader::Picture shown = reader.Read(window);
   if (shown.values.empty()) return "the window could not be read";
@@ -197,6 +218,42 @@ TEST(X11Window, ShowsEveryFrameWhicheverCopyTakesIt) {
 
 TEST(X11Window, ShowsSwirlsFramesExactly) {
   ExpectWindowShowsFrames<swirl::Swirl>(GraphicsMode{800, 600, 0, 60}, 400);
+}
+
+// Another program's window to draw in, as XScreenSaver gives one: swirl's
+// frames exactly at 1:1, then fitted to the window's new size, black
+// around them; the window destroyed, the run ends with status 0.
+TEST(X11Window, DrawsInAnotherProgramsWindowFollowingItsSize) {
+  WindowReader reader;
+  ASSERT_TRUE(reader.Connected());
+  const Window host = reader.CreateHost(800, 600);
+  BackendOptions options;
+  options.hostWindow = host;
+  auto app = App::Open("x11_window_test", GraphicsMode{800, 600, 0, 60}, options);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(reader.Find(), 0u) << "a window of its own";
+  swirl::Swirl demo(app->graphics(), app->clock(), app->keyboard(), app->random());
+  for (int frame = 0; frame < 120; ++frame) {
+    ASSERT_TRUE(demo.Frame());
+    if (frame % 20 == 19) {
+      SCOPED_TRACE(frame);
+      ASSERT_EQ(Mismatch(*app, app->compositor(), reader, host), "");
+    }
+  }
+  for (const auto& [width, height] : {std::pair{500, 300}, std::pair{333, 500}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    reader.Resize(host, width, height);
+    // The backend hears of the new size at its next pump; the frame after
+    // that is fitted to it.
+    for (int frame = 0; frame < 30; ++frame) ASSERT_TRUE(demo.Frame());
+    ASSERT_EQ(Mismatch(*app, app->compositor(), reader, host), "");
+  }
+  reader.Destroy(host);
+  for (int frame = 0; frame < 600 && app->Running(); ++frame) demo.Frame();
+  EXPECT_FALSE(app->Running()) << "its window destroyed, the run goes on";
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(app->Exit(), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(X11Window, ShowsWormsFramesExactly) {
