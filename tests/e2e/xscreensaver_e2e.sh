@@ -159,8 +159,8 @@ fade: False
 unfade: False
 splash: False
 timeout: 1:00:00
-programs: $swirl --root \\n\\
-  $worms --root \\n
+programs: "Swirl (graphics demos)" $swirl --root \\n\\
+  "Worms (graphics demos)" $worms --root \\n
 EOF
   [[ -n "$TEST_USER" ]] && chown -R "$TEST_USER" "$XSS_HOME"
   XSS_USER=("${RUN_AS[@]}" env -i PATH="/usr/local/bin:/usr/bin:/bin" HOME="$XSS_HOME" DISPLAY="$DISPLAY"
