@@ -121,17 +121,15 @@ void tp::Create(Swirl& s, float x, float y) {
     if (s.curB <= 0) Newacs(s);
   }
 
-  auto particle = std::make_unique<tp>();
-  particle->x = x;
-  particle->y = y;
-  particle->r = s.curR;
-  particle->g = s.curG;
-  particle->b = s.curB;
-  particle->al = 1.0f;
-  particle->ttl = s.life;
-  particle->dist = static_cast<int32_t>(kAxisX - x);
-  particle->ang = 0;
-  s.tpList.AddLast(std::move(particle));
+  s.tpList.AddLast(tp{.x = x,
+                       .y = y,
+                       .ang = 0,
+                       .dist = static_cast<int32_t>(kAxisX - x),
+                       .r = s.curR,
+                       .g = s.curG,
+                       .b = s.curB,
+                       .ttl = s.life,
+                       .al = 1.0f});
 }
 
 void tp::Newacs(Swirl& s) {
@@ -168,14 +166,7 @@ void tp::DA(Swirl& s) {
 }
 
 void TT::Create(Swirl& s, int32_t x, int32_t y, int32_t r, int32_t g, int32_t b) {
-  auto mark = std::make_unique<TT>();
-  mark->x = x;
-  mark->y = y;
-  mark->al = 1.0f;
-  mark->r = r;
-  mark->g = g;
-  mark->b = b;
-  s.ttList.AddLast(std::move(mark));
+  s.ttList.AddLast(TT{.x = x, .y = y, .al = 1.0f, .r = r, .g = g, .b = b});
 }
 
 void TT::DA(Swirl& s) {

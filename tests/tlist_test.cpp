@@ -119,3 +119,47 @@ TEST_F(TListTest, DestroysItsObjects) {
   }
   EXPECT_EQ(live, 0);
 }
+
+// Objects kept in the list's own nodes, mixed with objects made elsewhere,
+// through many rounds of swirl's churn: the oldest removed during a walk at
+// the front, as many appended at the back, past a chunk of nodes each round.
+TEST(TListChurnTest, NodesReusedKeepOrderAndDestroyEveryObject) {
+  struct Tracked {
+    Tracked(int v, int& live) : value(v), live(&live) { ++live; }
+    Tracked(Tracked&& other) noexcept : value(other.value), live(other.live) { ++*live; }
+    ~Tracked() { --*live; }
+    int value;
+    int* live;
+  };
+  int live = 0;
+  {
+    TList<Tracked> list;
+    int next = 0, oldest = 0;
+    auto append = [&](int count) {
+      for (int i = 0; i < count; ++i, ++next) {
+        if (next % 3 == 0) {
+          list.AddLast(std::make_unique<Tracked>(next, live));
+        } else {
+          EXPECT_EQ(list.AddLast(Tracked(next, live))->value, next);
+        }
+      }
+    };
+    append(700);
+    for (int round = 0; round < 12; ++round) {
+      const int removed = 250 + 40 * (round % 3);
+      int visited = 0;
+      auto walk = list.ObjectEnumerator();
+      while (walk.HasNext()) {
+        Tracked* object = walk.NextObject();
+        ASSERT_EQ(object->value, oldest + visited) << "round " << round;
+        if (visited++ < removed) list.Remove(object);
+      }
+      oldest += removed;
+      append(removed + round);
+      EXPECT_EQ(live, static_cast<int>(list.Count())) << "round " << round;
+      EXPECT_EQ(list.First()->value, oldest);
+      EXPECT_EQ(list.Last()->value, next - 1);
+    }
+  }
+  EXPECT_EQ(live, 0);
+}

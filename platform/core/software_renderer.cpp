@@ -485,30 +485,42 @@ void SoftwareRenderer::DrawOval(float x, float y, float width, float height,
   CoveredPixels(static_cast<double>(minY), static_cast<double>(maxY), top, bottom);
   top = std::max<int64_t>(top, 0);
   bottom = std::min<int64_t>(bottom, target.Height());
-  // A solid draw is an image draw of one white texel.
-  for (int64_t py = top; py < bottom; ++py) {
-    // The polygon is convex: each row centre crosses its outline twice.
-    const int64_t centre = py * kSubpixel + kHalfPixel;
-    double from = INFINITY, to = -INFINITY;
-    for (std::size_t i = 0; i < snapped.size(); ++i) {
-      const auto [ax, ay] = snapped[i];
-      const auto [bx, by] = snapped[(i + 1) % snapped.size()];
-      if (ay == by || centre < std::min(ay, by) || centre >= std::max(ay, by)) continue;
+  if (top >= bottom) return;
+  // The polygon is convex: each row centre crosses its outline twice. Each
+  // edge is walked once, over the rows whose centres it spans.
+  std::vector<std::pair<double, double>> spans(static_cast<std::size_t>(bottom - top), {INFINITY, -INFINITY});
+  for (std::size_t i = 0; i < snapped.size(); ++i) {
+    const auto [ax, ay] = snapped[i];
+    const auto [bx, by] = snapped[(i + 1) % snapped.size()];
+    if (ay == by) continue;
+    int64_t first, last;
+    CoveredPixels(std::min(ay, by), std::max(ay, by), first, last);
+    for (int64_t py = std::max(first, top); py < std::min(last, bottom); ++py) {
+      const int64_t centre = py * kSubpixel + kHalfPixel;
       const double crossing =
           static_cast<double>(ax) + static_cast<double>(centre - ay) * static_cast<double>(bx - ax) /
                                         static_cast<double>(by - ay);
+      auto& [from, to] = spans[static_cast<std::size_t>(py - top)];
       from = std::min(from, crossing);
       to = std::max(to, crossing);
     }
+  }
+  // A solid draw is an image draw of one white texel.
+  Rect drawn;
+  for (int64_t py = top; py < bottom; ++py) {
+    const auto [from, to] = spans[static_cast<std::size_t>(py - top)];
     if (!(from < to)) continue;
     int64_t left, right;
     CoveredPixels(from, to, left, right);
     left = std::max<int64_t>(left, 0);
     right = std::min<int64_t>(right, target.Width());
     if (left >= right) continue;
-    frames_.Touch(Rect{int(left), int(py), int(right), int(py) + 1});
+    drawn.Include(Rect{int(left), int(py), int(right), int(py) + 1});
     BlendSolidRun(target.Row(static_cast<int>(py)) + left, static_cast<int>(right - left), ordered);
   }
+  // The disc's box: a few corner pixels more than it drew, one rectangle
+  // rather than a row each.
+  frames_.Touch(drawn);
 }
 
 void SoftwareRenderer::Present(bool vsync) {
