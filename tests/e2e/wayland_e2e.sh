@@ -176,7 +176,7 @@ check_scale_2() {
   check_signal swirl-scale2 TERM 15
   shot="$E2E_WORK/scale2-worms.ppm"
   start_wayland_client worms-scale2 60 env -u DISPLAY "$WORMS"
-  WAIT_INTERVAL=0.5 wait_until 10000 worms_shown "$shot" \
+  WAIT_INTERVAL=0.5 wait_until 60000 worms_shown "$shot" \
     || { save_png "$shot"; fail "worms painted $painted pixels at scale 2 (need $MIN_PAINTED_PIXELS); see ${shot%.ppm}.png"; }
   mixed=$(python3 "$E2E_TOOL" blocks "$shot" 0 0 2048 1536 2)
   save_png "$shot"

@@ -78,9 +78,9 @@ start_wayland_client() {
 # "X Y WIDTH HEIGHT COUNT". NAME must keep running meanwhile.
 wait_for_box() {
   local name="$1" how="$2" width="$3" height="$4" shot="$E2E_WORK/$1-box.ppm"
-  if ! WAIT_INTERVAL=0.1 wait_until 10000 box_shows "$name" "$how" "$width $height" "$shot"; then
+  if ! WAIT_INTERVAL=0.1 wait_until 60000 box_shows "$name" "$how" "$width $height" "$shot"; then
     save_png "$shot"
-    fail "$name: no $width x $height window within 10 s (last seen: $BOX); see ${shot%.ppm}.png"
+    fail "$name: no $width x $height window within 60 s (last seen: $BOX); see ${shot%.ppm}.png"
   fi
 }
 

@@ -76,8 +76,9 @@ check_display_lost() {
 check_worms_under_sway() {
   local holder x y w h count shot="$E2E_WORK/sway-worms.ppm"
   # The crash: Escape held by a virtual keyboard, worms started
-  # while it is down, the only keyboard the seat has.
-  hold_escape 4 &
+  # while it is down, the only keyboard the seat has. Held long enough for
+  # a slow start on a busy machine.
+  hold_escape 20 &
   holder=$!
   WAIT_INTERVAL=0.05 wait_until 5000 seat_has_keyboard || fail "wtype's keyboard did not appear within 5 s"
   start_client worms "$WORMS"
