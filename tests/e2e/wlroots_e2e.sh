@@ -75,12 +75,12 @@ check_display_lost() {
 
 check_worms_under_sway() {
   local holder x y w h count shot="$E2E_WORK/sway-worms.ppm"
-  # The crash: Escape held by a virtual keyboard, worms started
+  # A crash once: Escape held by a virtual keyboard, worms started
   # while it is down, the only keyboard the seat has. Held long enough for
   # a slow start on a busy machine.
   hold_escape 20 &
   holder=$!
-  WAIT_INTERVAL=0.05 wait_until 5000 seat_has_keyboard || fail "wtype's keyboard did not appear within 5 s"
+  WAIT_INTERVAL=0.05 wait_until 15000 seat_has_keyboard || fail "wtype's keyboard did not appear within 15 s"
   start_client worms "$WORMS"
   wait_for_node worms '^con 1 0 0 1280 720 0 0 1280 720 1$'
   note "worms: full screen over the 1280x720 output, focused"
